@@ -1,0 +1,7 @@
+#include "korvan5/korvan5.h"
+#include "platform/runner.h"
+
+int main(int argc, char** argv) {
+  const platform::program program{"korvan5", "korvan5", korvan5::identity(), korvan5::run};
+  return platform::run_program(program, argc, argv);
+}

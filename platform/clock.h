@@ -1,0 +1,36 @@
+#pragma once
+// The virtual clock of the machine the programs run on. Nothing on the PC had a clock:
+// every effect ran at the speed of the machine. Here every service operation charges
+// its cost (platform/costs.h) to this clock, and the display refreshes on it at the
+// VGA's 70.086 Hz, so the pace is the same on every run and every host.
+#include <cstdint>
+
+namespace platform {
+
+// Virtual time in dots: periods of the VGA's 25.175 MHz pixel clock.
+using dots = std::int64_t;
+constexpr dots dots_per_second = 25'175'000;
+// 800 dots a line, 449 lines a frame, in all three modes.
+constexpr dots dots_per_refresh = 800 * 449;
+
+// Called at every virtual refresh, with the refresh's time, after the operation that
+// crossed it has finished (so a frame is never torn).
+using refresh_hook = void (*)(dots refresh_time);
+// Called after every charged operation, with the clock's time then.
+using operation_hook = void (*)(dots now);
+
+void reset_clock();
+dots virtual_now();
+// The time of the next refresh still to come.
+dots next_refresh();
+
+// Charges d dots; runs the refresh hook once for each refresh boundary reached, then
+// the operation hook.
+void advance(dots d);
+
+void set_refresh_hook(refresh_hook hook);
+void set_operation_hook(operation_hook hook);
+
+inline double to_seconds(dots d) { return static_cast<double>(d) / dots_per_second; }
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// Turns the visible page into colours. RGB exists only here and in what presenters and
+// captures make of it; every 6-bit component is widened by the one rule below.
+#include <cstdint>
+#include <vector>
+
+#include "display/display_state.h"
+#include "platform/clock.h"
+
+namespace platform {
+
+struct rgb8 {
+  std::uint8_t red, green, blue;
+  friend bool operator==(const rgb8&, const rgb8&) = default;
+};
+
+// round(c * 255 / 63): the one widening of a 6-bit component.
+constexpr std::uint8_t widen(std::uint8_t component) {
+  return static_cast<std::uint8_t>((component * 255 + 31) / 63);
+}
+rgb8 widen(display::rgb6 colour);
+
+// The visible page at the mode's own size: 320x200, 640x350, or a text screen rendered
+// with the 9x16 font at 720x400 (the 40-column screen doubling each cell's width).
+// The time decides the blink phase and the cursor; indices are attributes for the
+// graphics modes and colours 0-15 for text.
+struct native_frame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> indices;  // width * height, row by row
+  std::vector<rgb8> palette;          // the colour of each index
+};
+native_frame render_native(const display::display_state& state, dots time);
+
+// A native frame scaled to 4:3 at width x height with sharp pixels: an integer upscale
+// with nearest, then a linear step to the final size, letterboxed in black.
+std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height);
+
+}  // namespace platform

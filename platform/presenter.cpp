@@ -1,0 +1,29 @@
+#include "platform/presenter.h"
+
+#include "display/display_state.h"
+#include "platform/keyboard_queue.h"
+
+namespace platform {
+namespace {
+presenter* current = nullptr;
+
+void refresh(dots at) {
+  if (!current) return;
+  current->pump();
+  current->present(display::view(), at);
+}
+
+void pump_current() {
+  if (current) current->pump();
+}
+}  // namespace
+
+void install_presenter(presenter* p) {
+  current = p;
+  set_refresh_hook(p ? refresh : nullptr);
+  set_key_pump(p ? pump_current : nullptr);
+}
+
+presenter* installed_presenter() { return current; }
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// The seam between the model and whatever shows it. A presenter reads the display
+// state at each virtual refresh; it never writes into the model. Keys it receives go
+// into the keyboard queue.
+#include <memory>
+#include <string>
+
+#include "display/display_state.h"
+#include "platform/clock.h"
+
+namespace platform {
+
+struct presenter {
+  virtual ~presenter() = default;
+  // A virtual refresh: the state as it stands after the last finished operation.
+  virtual void present(const display::display_state& state, dots refresh_time) = 0;
+  // Moves waiting host events (keys, a closed window) into the keyboard queue; may throw
+  // services::program_end when the viewer closes the program.
+  virtual void pump() {}
+  // The program has ended (after end_program's screen restore). A presenter may keep a
+  // text screen on view until a key, as the PC's screen kept it.
+  virtual void finish(const display::display_state& /*state*/) {}
+};
+
+// Makes a presenter current: its present() runs at every virtual refresh, its pump()
+// fills the keyboard queue. nullptr runs without presenting.
+void install_presenter(presenter* p);
+presenter* installed_presenter();
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#include "platform/runner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "display/display.h"
+#include "platform/clock.h"
+#include "platform/keyboard_queue.h"
+#include "platform/presenter.h"
+#include "platform/terminal_presenter.h"
+#include "platform/window_presenter.h"
+#include "services/data_file.h"
+#include "services/keys.h"
+
+namespace platform {
+namespace {
+
+// A regular file, a pipe or a socket on standard input is a redirection; a terminal or
+// a character device such as /dev/null (what a desktop launcher hands a program) is not.
+bool redirected(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+}  // namespace
+
+void start_services(const program& p) {
+  reset_clock();
+  clear_keys();
+  services::close_file({});
+  services::start_program(p.identity);
+  services::reset_random();
+  display::start_up();
+  services::set_redirection(redirected(STDIN_FILENO), redirected(STDOUT_FILENO));
+}
+
+int run_steps(const program& p) {
+  try {
+    p.run();
+    services::end_program();
+  } catch (const services::program_end& end) {
+    std::fflush(stdout);
+    if (presenter* shown = installed_presenter()) shown->finish(display::view());
+    return end.status;
+  }
+}
+
+int run_program(const program& p, int, char**) {
+  start_services(p);
+  std::unique_ptr<presenter> shown = make_window_presenter(p.title);
+  if (!shown) shown = make_terminal_presenter();
+  install_presenter(shown.get());
+  const int status = run_steps(p);
+  install_presenter(nullptr);
+  return status;
+}
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+// The window: an SDL2 window showing the visible page at 4:3 with sharp pixels.
+#include <memory>
+
+#include "platform/presenter.h"
+
+namespace platform {
+
+// A window titled after the program, or nullptr when no display can be opened.
+std::unique_ptr<presenter> make_window_presenter(const char* title);
+
+}  // namespace platform

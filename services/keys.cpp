@@ -1,0 +1,75 @@
+#include "services/keys.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/costs.h"
+#include "platform/keyboard_queue.h"
+#include "services/errors.h"
+
+namespace services {
+namespace {
+
+// The 24-bit state of the random sequence; its start value is part of the demo's look.
+constexpr std::uint32_t random_start = 327680;
+std::uint32_t random_state = random_start;
+
+}  // namespace
+
+std::string poll_key() {
+  platform::advance(platform::cost::service_call);
+  if (input_redirected()) {
+    unsigned char byte;
+    ssize_t got;
+    do {
+      got = read(STDIN_FILENO, &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1) end_program();
+    return std::string(1, static_cast<char>(byte));
+  }
+  platform::pump_keys();
+  std::optional<std::string> key = platform::take_key();
+  if (!key) return {};
+  // The enhanced keyboard's separate cursor block gives 224 or 240 with its scan code.
+  if (key->size() == 2 && (static_cast<unsigned char>((*key)[0]) == 224 ||
+                           static_cast<unsigned char>((*key)[0]) == 240))
+    (*key)[0] = '\0';
+  return *key;
+}
+
+std::string character_string(int code) {
+  if (code < 0 || code > 255) raise_error(5);
+  return std::string(1, static_cast<char>(code));
+}
+
+void reset_random() { random_state = random_start; }
+
+single next_random() {
+  random_state = (random_state * 16598013u + 12820163u) & 0xFFFFFFu;
+  platform::advance(platform::cost::service_call + platform::cost::random_step);
+  return static_cast<single>(random_state) / 16777216.0f;
+}
+
+namespace {
+void check_angle(working x) {
+  if (!(std::fabs(x) <= 2147483648.0L)) raise_error(5);
+}
+}  // namespace
+
+working sine(working x) {
+  check_angle(x);
+  platform::advance(platform::cost::service_call + platform::cost::trigonometry);
+  return std::sinl(x);
+}
+
+working cosine(working x) {
+  check_angle(x);
+  platform::advance(platform::cost::service_call + platform::cost::trigonometry);
+  return std::cosl(x);
+}
+
+}  // namespace services

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/keyboard_queue.h"
+#include "services/errors.h"
+#include "services/keys.h"
+
+namespace {
+
+struct KeysTest : ::testing::Test {
+  void SetUp() override {
+    services::start_program({"TEST    "});
+    services::set_error_trap();
+    services::set_redirection(false, false);
+    services::reset_random();
+    platform::clear_keys();
+  }
+};
+
+TEST_F(KeysTest, RandomSequenceFromItsStartValue) {
+  const double expected[] = {0.7055475115776062, 0.5334240198135376, 0.5795186161994934,
+                             0.2895624637603760, 0.3019480109214783, 0.7747400999069214,
+                             0.0140176415443420, 0.7607235908508301};
+  for (double value : expected) EXPECT_NEAR(services::next_random(), value, 1e-16);
+}
+
+TEST_F(KeysTest, RandomSequenceReturnsToItsStartAfterItsPeriod) {
+  const float first = services::next_random();
+  bool saw_zero = false;
+  for (int i = 1; i < (1 << 24); ++i) saw_zero |= services::next_random() == 0.0f;
+  EXPECT_TRUE(saw_zero);
+  EXPECT_EQ(services::next_random(), first);
+}
+
+TEST_F(KeysTest, PollTakesKeysInTypingOrderAndNeverWaits) {
+  EXPECT_EQ(services::poll_key(), "");
+  platform::push_key("a");
+  platform::push_key(std::string("\0\x48", 2));
+  EXPECT_EQ(services::poll_key(), "a");
+  EXPECT_EQ(services::poll_key(), std::string("\0\x48", 2));
+  EXPECT_EQ(services::poll_key(), "");
+}
+
+TEST_F(KeysTest, QueueHoldsFifteenKeys) {
+  for (int i = 0; i < 20; ++i) platform::push_key(std::string(1, static_cast<char>('a' + i)));
+  int taken = 0;
+  while (!services::poll_key().empty()) ++taken;
+  EXPECT_EQ(taken, 15);
+}
+
+TEST_F(KeysTest, EnhancedKeyboardPrefixesCountAsExtended) {
+  platform::push_key(std::string("\xE0\x4B", 2));
+  EXPECT_EQ(services::poll_key(), std::string("\0\x4B", 2));
+}
+
+TEST_F(KeysTest, OnlyTheOneByteTwentySevenIsEsc) {
+  const std::string esc = services::character_string(27);
+  EXPECT_EQ(esc, "\x1B");
+  EXPECT_NE(std::string("\0\x1B", 2), esc);
+  EXPECT_NE(std::string(), esc);
+  try {
+    services::character_string(256);
+    FAIL();
+  } catch (const services::trapped_error& e) {
+    EXPECT_EQ(e.number, 5);
+  }
+}
+
+TEST_F(KeysTest, SineAndCosine) {
+  EXPECT_EQ(services::sine(0), 0.0L);
+  EXPECT_EQ(services::cosine(0), 1.0L);
+  EXPECT_EQ(services::store(services::cosine(2) * 100), -41.614685f);
+  EXPECT_NO_THROW(services::sine(2147483648.0L));
+  try {
+    services::sine(2147483904.0L);
+    FAIL();
+  } catch (const services::trapped_error& e) {
+    EXPECT_EQ(e.number, 5);
+  }
+}
+
+}  // namespace

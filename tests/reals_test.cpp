@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "services/errors.h"
+#include "services/reals.h"
+
+namespace {
+
+using services::single;
+using services::working;
+
+int error_of(auto&& action) {
+  try {
+    action();
+  } catch (const services::trapped_error& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+struct RealsTest : ::testing::Test {
+  void SetUp() override {
+    services::start_program({"TEST    "});
+    services::set_error_trap();
+  }
+};
+
+TEST_F(RealsTest, ConversionToSixteenBitsRoundsHalfToEven) {
+  const struct {
+    working value;
+    int expected;  // or the error number when out of range
+    bool overflow;
+  } cases[] = {
+      {0.5L, 0, false},      {1.5L, 2, false},     {2.5L, 2, false},
+      {3.5L, 4, false},      {-0.5L, 0, false},    {-1.5L, -2, false},
+      {32767.4L, 32767, false}, {-32768.5L, -32768, false}, {2.5L * 3, 8, false},
+      {2.5L * 5, 12, false}, {32767.5L, 6, true},  {-32768.6L, 6, true},
+  };
+  for (const auto& c : cases) {
+    if (c.overflow)
+      EXPECT_EQ(error_of([&] { services::to_int16(c.value); }), 6) << double(c.value);
+    else
+      EXPECT_EQ(services::to_int16(c.value), c.expected) << double(c.value);
+  }
+}
+
+TEST_F(RealsTest, ConversionToThirtyTwoBits) {
+  EXPECT_EQ(services::to_int32(2147483647.0L), 2147483647);
+  EXPECT_EQ(services::to_int32(770.5L), 770);
+  EXPECT_EQ(error_of([] { services::to_int32(2147483647.5L); }), 6);
+  EXPECT_EQ(error_of([] { services::to_int32(-2147483649.0L); }), 6);
+}
+
+TEST_F(RealsTest, OutlineLoopOfStepPointThreeRunsSeventyOnePasses) {
+  single t = 0;
+  int passes = 0;
+  single last = 0;
+  services::counting_loop(t, 0, 21, static_cast<working>(0.3f), [&] {
+    ++passes;
+    last = t;
+  });
+  EXPECT_EQ(passes, 71);
+  EXPECT_EQ(last, 20.9999942779541015625f);
+  EXPECT_EQ(t, 21.2999935150146484375f);
+}
+
+TEST_F(RealsTest, CountingLoopEdges) {
+  single counter = 0;
+  int passes = 0;
+  services::counting_loop(counter, 0, 254, 1, [&] { ++passes; });
+  EXPECT_EQ(passes, 255);
+  EXPECT_EQ(counter, 255.0f);
+
+  passes = 0;
+  services::counting_loop(counter, 5, 4, 1, [&] { ++passes; });
+  EXPECT_EQ(passes, 0);
+  EXPECT_EQ(counter, 5.0f);
+
+  // A body that sets the counter to the limit ends the loop after that pass.
+  passes = 0;
+  services::counting_loop(counter, 0, 14, 1, [&] {
+    ++passes;
+    counter = 14;
+  });
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(counter, 15.0f);
+
+  services::counting_pause(counter, 1, 10000);
+  EXPECT_EQ(counter, 10001.0f);
+}
+
+}  // namespace
