@@ -37,6 +37,8 @@ single pause_counter;
 // 1101 four-byte elements; a 319 x 13 capture takes 4151 of its 4404 bytes.
 alignas(4) std::array<std::uint8_t, 1101 * 4> block_buffer;
 
+}  // namespace
+
 // Sets palette entries 0 to 254 from "ice.map", entry 255 to a fixed colour, and shows
 // the picture under it.
 void palette_map_and_picture(const char* picture_file) {
@@ -140,6 +142,8 @@ void rotating_outline() {
   });
 }
 
+namespace {
+
 std::string shades(bool light_first) {
   const char codes[] = {'\xB0', '\xB1', '\xB2', '\xDB'};
   std::string text;
@@ -151,6 +155,8 @@ std::string shades(bool light_first) {
 constexpr const char* board_number = "(555) 555-0142";
 constexpr const char* first_voice_number = "(555) 555-0187";
 constexpr const char* second_voice_number = "(555) 555-0119";
+
+}  // namespace
 
 void credits() {
   at_statement(0x0300);
@@ -173,8 +179,6 @@ void credits() {
                       second_voice_number + ".");
   display::set_colors(15, 0);
 }
-
-}  // namespace
 
 services::program_identity identity() {
   return {"KORVAN4 ", 0x1F4A, true, continuation_point, 2};

@@ -28,6 +28,8 @@ std::array<single, 12> column_values;
 // 17 four-byte elements: room for one captured 1 x 12 column (16 bytes).
 alignas(4) std::array<std::uint8_t, 17 * 4> block_buffer;
 
+}  // namespace
+
 // The top row of the band in each column: round(180 + 5 sin(x / 10)).
 const std::array<int, 320>& wave_path() {
   static const std::array<int, 320> path = [] {
@@ -39,9 +41,13 @@ const std::array<int, 320>& wave_path() {
   return path;
 }
 
+namespace {
+
 void set_ramp_entry(working attribute, working value) {
   display::set_palette_entry(to_int16(attribute), to_int32(value));
 }
+
+}  // namespace
 
 // Sixteen ramps for attributes 1 to 255; attribute 0 stays black.
 void palette_ramps() {
@@ -127,8 +133,6 @@ void farewell() {
       "By the way..... there was no other Music Author... this is an early release.");
   display::print_line("All coding, text, and Grafix: Orvath      and ZETRAK.MOD - Vexlin");
 }
-
-}  // namespace
 
 services::program_identity identity() { return {"KORVAN5 ", 0x1F4A, false, 0, 0}; }
 

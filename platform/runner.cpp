@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "platform/clock.h"
+#include "platform/font.h"
 #include "platform/keyboard_queue.h"
 #include "platform/presenter.h"
 #include "platform/terminal_presenter.h"
@@ -30,10 +31,12 @@ bool redirected(int fd) {
 void start_services(const program& p) {
   reset_clock();
   clear_keys();
-  services::close_file({});
   services::start_program(p.identity);
+  services::start_files();
+  services::close_file({});
   services::reset_random();
   display::start_up();
+  register_font_with_display();
   services::set_redirection(redirected(STDIN_FILENO), redirected(STDOUT_FILENO));
 }
 

@@ -63,13 +63,13 @@ void check_angle(working x) {
 working sine(working x) {
   check_angle(x);
   platform::advance(platform::cost::service_call + platform::cost::trigonometry);
-  return std::sinl(x);
+  return sinl(x);
 }
 
 working cosine(working x) {
   check_angle(x);
   platform::advance(platform::cost::service_call + platform::cost::trigonometry);
-  return std::cosl(x);
+  return cosl(x);
 }
 
 }  // namespace services

@@ -1,0 +1,90 @@
+#pragma once
+// Small fixtures shared by the program tests: a temporary working folder, data files
+// written by the tests themselves, and a run of a program's steps.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/runner.h"
+#include "services/errors.h"
+
+namespace fixtures {
+
+// A fresh folder that is the current directory while the fixture lives.
+struct scratch_folder {
+  std::filesystem::path path, previous;
+  scratch_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvan-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+  }
+  ~scratch_folder() {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(path);
+  }
+};
+
+inline void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// A mode-13 picture file: kind 253, segment A000, offset 0, the length, the bytes.
+inline std::string picture_file(const std::vector<std::uint8_t>& pixels) {
+  const auto n = static_cast<std::uint16_t>(pixels.size());
+  std::string bytes = {'\xFD', '\x00', '\xA0', '\x00', '\x00', static_cast<char>(n & 0xFF),
+                       static_cast<char>(n >> 8)};
+  bytes.append(pixels.begin(), pixels.end());
+  return bytes;
+}
+
+inline std::string full_picture(std::uint8_t attribute) {
+  return picture_file(std::vector<std::uint8_t>(64000, attribute));
+}
+
+// Numbers as a data file, one per line with CR LF.
+inline std::string numbers_file(const std::vector<int>& numbers) {
+  std::string text;
+  for (int n : numbers) text += std::to_string(n) + "\r\n";
+  return text;
+}
+
+inline std::string captured_output;
+inline void capture_output(std::string_view text) { captured_output += text; }
+
+// Start-up for a program's phases: services as the runner starts them, standard output
+// collected, no key wait.
+inline void start(const services::program_identity& identity) {
+  static void (*const no_steps)() = [] {};
+  platform::start_services({"test", "test", identity, no_steps});
+  captured_output.clear();
+  services::set_standard_output_sink(capture_output);
+  services::set_redirection(false, true);
+}
+
+// The whole program run as the executables run it, without a presenter.
+inline int run(const services::program_identity& identity, void (*steps)()) {
+  const platform::program program{"test", "test", identity, steps};
+  platform::start_services(program);
+  captured_output.clear();
+  services::set_standard_output_sink(capture_output);
+  services::set_redirection(false, true);
+  return platform::run_steps(program);
+}
+
+inline std::string text_row(int row) {
+  const display::display_state& s = display::view();
+  const int columns = s.mode->text_columns;
+  std::string text;
+  for (int c = 0; c < columns; ++c)
+    text += static_cast<char>(s.text_pages[s.visible_page][(row - 1) * columns + c].character);
+  return text;
+}
+
+}  // namespace fixtures
