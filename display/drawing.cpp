@@ -1,0 +1,403 @@
+// The pixel operations of the graphics modes: pixels, lines with their clipping, boxes,
+// block capture and put, page copy. All work on the active page and share the last point.
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include "display/display.h"
+#include "display/mode_table.h"
+#include "services/errors.h"
+#include "services/reals.h"
+
+namespace display {
+namespace {
+
+// The text mode has no pixels: every drawing operation refuses it.
+const mode_description& require_graphics(const display_state& s) {
+  if (!is_graphics(*s.mode)) refuse(5);
+  return *s.mode;
+}
+
+// A real coordinate: nearest integer, a half to even, into 32 bits; the low 16 bits count.
+std::int16_t to_coordinate(float value) {
+  // A whole number of the 16-bit range, the usual argument, is its own coordinate.
+  if (value >= -32768.0f && value <= 32767.0f) {
+    const auto whole = static_cast<std::int16_t>(value);
+    if (static_cast<float>(whole) == value) return whole;
+  }
+  // The conversion raises error 6 beyond 32 bits; the call is charged before that.
+  if (!(value >= -2147483648.0f && value < 2147483648.0f)) charge();
+  const std::int32_t whole = services::to_int32(value);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole)));
+}
+
+point to_point(float x, float y) {
+  const std::int16_t px = to_coordinate(x);
+  return {px, to_coordinate(y)};
+}
+
+bool on_screen(const mode_description& m, int x, int y) {
+  return x >= 0 && x < m.width && y >= 0 && y < m.height;
+}
+
+// The colour of a line or box: -1 stands for the foreground colour.
+std::uint8_t drawing_colour(const display_state& s, int attribute) {
+  return s.mode->drawing_attribute(attribute == -1 ? s.foreground : attribute);
+}
+
+// ---- Line clipping in 16-bit arithmetic ------------------------------------------
+
+int outcode(const mode_description& m, point p) {
+  return (p.x < 0 ? 1 : 0) + (p.x > m.width - 1 ? 2 : 0) + (p.y < 0 ? 4 : 0) +
+         (p.y > m.height - 1 ? 8 : 0);
+}
+
+// A clipping division. The 16-bit divide is refused with error 6 when the dividend's
+// magnitude has more than 14 bits beyond the divisor's, even where the quotient would fit:
+// the original's check, kept.
+std::int32_t clip_quotient(std::int32_t dividend, std::int16_t divisor) {
+  const int excess = std::bit_width(static_cast<std::uint32_t>(std::abs(dividend))) -
+                     std::bit_width(static_cast<std::uint32_t>(std::abs(divisor)));
+  if (divisor == 0 || excess > 14) refuse(6);
+  return dividend / divisor;  // truncates towards zero
+}
+
+// Where the segment from A to B meets the edge at across = edge: the new along-coordinate
+// of A. With rounding of the remainder part, half up.
+std::int16_t intersect(std::int16_t a_across, std::int16_t a_along, std::int16_t b_across,
+                       std::int16_t b_along, std::int16_t edge) {
+  const auto d = static_cast<std::int16_t>(b_across - a_across);
+  const auto n = static_cast<std::int16_t>(b_along - a_along);
+  const auto t = static_cast<std::int16_t>(edge - a_across);
+  const auto q = static_cast<std::int16_t>(clip_quotient(n, d));
+  const auto r = static_cast<std::int16_t>(n - q * d);
+  const std::int32_t v = clip_quotient(2 * r * t, d);
+  const std::int32_t h = v >= 0 ? (v + 1) >> 1 : v >> 1;
+  return static_cast<std::int16_t>(a_along + q * t + h);
+}
+
+struct segment {
+  point first, second;
+  bool second_moved_last = false;
+};
+
+// The outcode loop: moves one outside end onto one edge per round. False when nothing
+// of the segment lies on the screen.
+bool clip(const mode_description& m, segment& seg) {
+  const auto right = static_cast<std::int16_t>(m.width - 1);
+  const auto bottom = static_cast<std::int16_t>(m.height - 1);
+  // Exact arithmetic needs at most four rounds per end; the bound is a mended fault: rounded
+  // ends of huge lines could chase each other forever.
+  for (int round = 0; round < 1000; ++round) {
+    const int c1 = outcode(m, seg.first);
+    const int c2 = outcode(m, seg.second);
+    if ((c1 | c2) == 0) return true;
+    if ((c1 & c2) != 0) return false;
+    point& a = c1 != 0 ? seg.first : seg.second;
+    const point b = c1 != 0 ? seg.second : seg.first;
+    seg.second_moved_last = c1 == 0;
+    const int c = c1 != 0 ? c1 : c2;
+    if (c & 1) {
+      a.y = intersect(a.x, a.y, b.x, b.y, 0);
+      a.x = 0;
+    } else if (c & 2) {
+      a.y = intersect(a.x, a.y, b.x, b.y, right);
+      a.x = right;
+    } else if (c & 4) {
+      a.x = intersect(a.y, a.x, b.y, b.x, 0);
+      a.y = 0;
+    } else {
+      a.x = intersect(a.y, a.x, b.y, b.x, bottom);
+      a.y = bottom;
+    }
+  }
+  return false;
+}
+
+// Draws a segment that lies on the screen by the line rule; returns the pixels set.
+std::int64_t draw_segment(display_state& s, const segment& seg, std::uint8_t colour,
+                          std::uint16_t style) {
+  const mode_description& m = *s.mode;
+  std::uint8_t* pixels = page_pixels(s, s.active_page);
+  const int stride = m.width;
+  point start = seg.first, end = seg.second;
+  if (start.x == end.x) {
+    if (seg.second_moved_last) std::swap(start, end);
+  } else if (end.x < start.x) {
+    std::swap(start, end);
+  }
+  const int dx = end.x - start.x;
+  const int dy = std::abs(end.y - start.y);
+  const int step_y = end.y >= start.y ? 1 : -1;
+  int x = start.x, y = start.y;
+
+  if (dy == 0 && style == solid_line) {
+    std::memset(pixels + y * stride + x, colour, dx + 1);
+    return dx + 1;
+  }
+  std::int64_t set = 0;
+  auto plot = [&](int k) {
+    if (style & (0x8000u >> (k & 15))) {
+      pixels[y * stride + x] = colour;
+      ++set;
+    }
+  };
+  if (dx > dy) {
+    // The error term steps a row once j * dy / dx + 3/4 reaches the next whole number:
+    // the original's early threshold, kept on purpose.
+    int e = 4 * dy - dx;
+    for (int j = 0; j <= dx; ++j) {
+      plot(j);
+      if (e < 0) {
+        e += 4 * dy;
+      } else {
+        e += 4 * (dy - dx);
+        y += step_y;
+      }
+      ++x;
+    }
+  } else if (dx > 0) {
+    int e = 4 * dx - dy;
+    for (int j = 0; j <= dy; ++j) {
+      plot(j);
+      if (e < 0) {
+        e += 4 * dx;
+      } else {
+        e += 4 * (dx - dy);
+        ++x;
+      }
+      y += step_y;
+    }
+  } else {
+    for (int j = 0; j <= dy; ++j) {
+      plot(j);
+      y += step_y;
+    }
+  }
+  return set;
+}
+
+void line_between(display_state& s, point first, point second, int attribute, std::int16_t style) {
+  const std::uint8_t colour = drawing_colour(s, attribute);
+  segment seg{first, second};
+  std::int64_t set = 0;
+  if (clip(*s.mode, seg)) set = draw_segment(s, seg, colour, static_cast<std::uint16_t>(style));
+  s.line_style = solid_line;
+  if (set > 0) note_visible_drawing(s);
+  charge(single_pixels(*s.mode, set));
+}
+
+void store_word(std::uint8_t* at, int value) {
+  at[0] = static_cast<std::uint8_t>(value & 0xFF);
+  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+int load_word(const std::uint8_t* at) { return at[0] | (at[1] << 8); }
+
+// One row of a block: narrow rows (the scrollers' one-pixel columns) byte by byte, where a
+// library call would cost more than the copy.
+void copy_row(std::uint8_t* to, const std::uint8_t* from, int count) {
+  if (count < 16) {
+    for (int k = 0; k < count; ++k) to[k] = from[k];
+  } else {
+    std::memcpy(to, from, count);
+  }
+}
+
+std::size_t data_size(const mode_description& m, int width, int height) {
+  return static_cast<std::size_t>((width * m.bits_per_pixel + 7) / 8) * m.planes * height;
+}
+
+}  // namespace
+
+void set_pixel(float x, float y, int attribute) {
+  note_screen_used();
+  display_state& s = state();
+  const mode_description& m = require_graphics(s);
+  const std::uint8_t colour = m.drawing_attribute(attribute);
+  const point p = to_point(x, y);
+  s.last_point = p;
+  if (!on_screen(m, p.x, p.y)) {
+    charge();
+    return;
+  }
+  m.plot(s, p.x, p.y, colour);
+  note_visible_drawing(s);
+  charge(single_pixels(m, 1));
+}
+
+std::int16_t read_pixel(float x, float y) {
+  note_screen_used();
+  const display_state& s = state();
+  const mode_description& m = require_graphics(s);
+  const point p = to_point(x, y);
+  if (!on_screen(m, p.x, p.y)) {
+    charge();
+    return -1;
+  }
+  const std::int16_t attribute = m.pixel(s, p.x, p.y);
+  charge(single_pixels(m, 1));
+  return attribute;
+}
+
+void draw_line(float x1, float y1, float x2, float y2, int attribute, std::int16_t style) {
+  note_screen_used();
+  display_state& s = state();
+  require_graphics(s);
+  const point first = to_point(x1, y1);
+  s.last_point = first;
+  const point second = to_point(x2, y2);
+  s.last_point = second;
+  line_between(s, first, second, attribute, style);
+}
+
+void draw_line_to(float x2, float y2, int attribute, std::int16_t style) {
+  note_screen_used();
+  display_state& s = state();
+  require_graphics(s);
+  const point first = s.last_point;
+  const point second = to_point(x2, y2);
+  s.last_point = second;
+  line_between(s, first, second, attribute, style);
+}
+
+void fill_box(float x1, float y1, float x2, float y2, int attribute, std::int16_t /*style*/) {
+  note_screen_used();
+  display_state& s = state();
+  const mode_description& m = require_graphics(s);
+  const point first = to_point(x1, y1);
+  s.last_point = first;
+  const point second = to_point(x2, y2);
+  s.last_point = second;
+  const std::uint8_t colour = drawing_colour(s, attribute);
+  s.line_style = solid_line;
+
+  int left = std::min(first.x, second.x), right = std::max(first.x, second.x);
+  int top = std::min(first.y, second.y), bottom = std::max(first.y, second.y);
+  if (right < 0 || left > m.width - 1 || bottom < 0 || top > m.height - 1) {
+    charge();
+    return;
+  }
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, m.width - 1);
+  bottom = std::min(bottom, m.height - 1);
+  const int run = right - left + 1;
+  std::uint8_t* pixels = page_pixels(s, s.active_page);
+  for (int y = top; y <= bottom; ++y) std::memset(pixels + y * m.width + left, colour, run);
+  note_visible_drawing(s);
+  charge(bulk_pixels(m, static_cast<std::int64_t>(run) * (bottom - top + 1)));
+}
+
+std::size_t block_size(int width, int height) {
+  return 4 + data_size(*state().mode, width, height);
+}
+
+void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer,
+                   std::size_t offset) {
+  note_screen_used();
+  display_state& s = state();
+  const mode_description& m = require_graphics(s);
+  const point first = to_point(x1, y1);
+  s.last_point = first;
+  const point second = to_point(x2, y2);
+  s.last_point = second;
+  // Only rectangles wholly on the screen are captured.
+  if (!on_screen(m, first.x, first.y) || !on_screen(m, second.x, second.y)) refuse(5);
+  const int left = std::min(first.x, second.x), top = std::min(first.y, second.y);
+  const int width = std::abs(second.x - first.x) + 1;
+  const int height = std::abs(second.y - first.y) + 1;
+  const std::size_t size = block_size(width, height);
+  if (offset > buffer.size() || buffer.size() - offset < size) refuse(5);
+
+  std::uint8_t* block = buffer.data() + offset;
+  store_word(block, width * m.bits_per_pixel);
+  store_word(block + 2, height);
+  std::uint8_t* data = block + 4;
+  const std::uint8_t* pixels = page_pixels(s, s.active_page);
+  if (m.planes == 1) {
+    for (int r = 0; r < height; ++r)
+      copy_row(data + r * width, pixels + (top + r) * m.width + left, width);
+  } else {
+    // Mode 9: each row as its four bit planes in turn, plane 0 first, bit 7 leftmost.
+    const int plane_bytes = (width + 7) / 8;
+    std::memset(data, 0, size - 4);
+    for (int r = 0; r < height; ++r) {
+      const std::uint8_t* row = pixels + (top + r) * m.width + left;
+      std::uint8_t* out = data + r * plane_bytes * m.planes;
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+        for (int plane = 0; plane < m.planes; ++plane)
+          if (row[x] & (1 << plane)) out[plane * plane_bytes + x / 8] |= bit;
+      }
+    }
+  }
+  charge(bulk_pixels(m, static_cast<std::int64_t>(width) * height));
+}
+
+void put_block(float x, float y, std::span<const std::uint8_t> buffer, std::size_t offset,
+               int put_mode) {
+  note_screen_used();
+  display_state& s = state();
+  const mode_description& m = require_graphics(s);
+  if (put_mode < 0 || put_mode > 4) refuse(5);
+  const point p = to_point(x, y);
+  s.last_point = p;
+  if (offset > buffer.size() || buffer.size() - offset < 4) refuse(5);
+  const std::uint8_t* block = buffer.data() + offset;
+  const int width = load_word(block) / m.bits_per_pixel;
+  const int height = load_word(block + 2);
+  if (!on_screen(m, p.x, p.y) || !on_screen(m, p.x + width - 1, p.y + height - 1)) refuse(5);
+  // A header promising more pixels than the buffer holds is refused (mended: it read past it).
+  if (buffer.size() - offset < block_size(width, height)) refuse(5);
+
+  const std::uint8_t* data = block + 4;
+  std::uint8_t* pixels = page_pixels(s, s.active_page);
+  for (int r = 0; r < height; ++r) {
+    std::uint8_t* row = pixels + (p.y + r) * m.width + p.x;
+    if (m.planes == 1) {
+      const std::uint8_t* in = data + r * width;
+      if (put_mode == 3) {
+        copy_row(row, in, width);
+      } else {
+        for (int c = 0; c < width; ++c) row[c] = m.combine(in[c], row[c], put_mode);
+      }
+    } else {
+      const int plane_bytes = (width + 7) / 8;
+      const std::uint8_t* in = data + r * plane_bytes * m.planes;
+      for (int c = 0; c < width; ++c) {
+        std::uint8_t attribute = 0;
+        for (int plane = 0; plane < m.planes; ++plane)
+          if (in[plane * plane_bytes + c / 8] & (0x80 >> (c & 7))) attribute |= 1 << plane;
+        row[c] = m.combine(attribute, row[c], put_mode);
+      }
+    }
+  }
+  if (width > 0 && height > 0) note_visible_drawing(s);
+  charge(bulk_pixels(m, static_cast<std::int64_t>(width) * height));
+}
+
+void copy_page(int source, int destination) {
+  note_screen_used();
+  display_state& s = state();
+  const mode_description& m = require_graphics(s);
+  auto valid = [&m](int page) { return page >= 0 && page <= 255 && page <= m.last_page; };
+  if (!valid(source) || !valid(destination)) refuse(5);
+  if (source == destination) {
+    charge();
+    return;
+  }
+  const std::size_t pixels = static_cast<std::size_t>(m.width) * m.height;
+  std::memcpy(page_pixels(s, destination), page_pixels(s, source), pixels);
+  if (destination == s.visible_page) ++s.visible_changes;
+  charge(bulk_pixels(m, static_cast<std::int64_t>(pixels)));
+}
+
+std::uint8_t visible_pixel(const display_state& s, int x, int y) {
+  const mode_description& m = *s.mode;
+  if (!is_graphics(m) || !on_screen(m, x, y)) return 0;
+  return page_pixels(s, s.visible_page)[y * m.width + x];
+}
+
+}  // namespace display
