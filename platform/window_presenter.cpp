@@ -1,0 +1,524 @@
+// The window. One thread does everything: the program's steps call present() at each
+// virtual refresh, and present() both paces the program to the wall clock and shows a
+// frame when the host's refresh is due.
+//
+// Pacing: present() sleeps while the virtual refresh lies ahead of the wall time since
+// the first frame. Virtual time is never touched; a slow host only shows fewer frames.
+//
+// Vsync: with vsync on, SDL_RenderPresent blocks until the host's next refresh. To keep
+// that wait from holding up the program, a frame is drawn and presented only at the last
+// virtual refresh before the host refresh is due (the next virtual refresh would come
+// after it), so the wait is shorter than one virtual refresh and falls within the time
+// present() would sleep anyway; the pace, anchored to the wall clock and not to the
+// previous frame, makes it up at once. Unchanged frames are not drawn again at all.
+#include "platform/window_presenter.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "platform/frame_render.h"
+#include "platform/key_mapping.h"
+#include "platform/keyboard_queue.h"
+#include "platform/screenshot.h"
+#include "services/errors.h"
+
+namespace platform {
+namespace {
+
+using wall_clock = std::chrono::steady_clock;
+using seconds = std::chrono::duration<double>;
+
+volatile std::sig_atomic_t interrupted = 0;
+void on_interrupt(int) { interrupted = 1; }
+
+// A stall of the host longer than this (a suspended process, a dragged window) moves the
+// wall-clock anchor instead of letting the program race to catch up.
+constexpr double longest_catch_up = 0.5;
+// Host events are read at most this often; poll_key and the key wait call pump() far
+// more often than a person types.
+constexpr auto event_poll_interval = std::chrono::milliseconds(4);
+
+bool frame_shows_something(const display::display_state& s) {
+  if (!s.mode) return false;
+  if (s.mode->width > 0) {
+    const native_frame f = render_native(s, 0);
+    return std::any_of(f.indices.begin(), f.indices.end(), [](std::uint8_t i) { return i != 0; });
+  }
+  const auto& cells = s.text_pages[s.visible_page];
+  const int count = s.mode->text_columns * s.mode->text_rows;
+  return std::any_of(cells.begin(), cells.begin() + count, [](display::text_cell c) {
+    const bool blank = c.character == 0 || c.character == ' ' || c.character == 255;
+    return !blank || (c.attribute >> 4 & 7) != 0;
+  });
+}
+
+class window_presenter final : public presenter {
+ public:
+  // Without a renderer the window draws on the CPU into its own surface.
+  window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title)
+      : window_(window), renderer_(renderer), title_(std::move(title)) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
+        mode.refresh_rate > 0) {
+      host_period_ = 1.0 / mode.refresh_rate;
+    }
+    previous_interrupt_ = std::signal(SIGINT, on_interrupt);
+    interrupted = 0;
+  }
+
+  ~window_presenter() override {
+    std::signal(SIGINT, previous_interrupt_ == SIG_ERR ? SIG_DFL : previous_interrupt_);
+    if (native_) SDL_DestroyTexture(native_);
+    if (enlarged_) SDL_DestroyTexture(enlarged_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void present(const display::display_state& state, dots refresh_time) override {
+    const double virtual_seconds = to_seconds(refresh_time);
+    auto now = wall_clock::now();
+    if (!started_) {
+      start_ = now - std::chrono::duration_cast<wall_clock::duration>(seconds(virtual_seconds));
+      started_ = true;
+    }
+    const auto due =
+        start_ + std::chrono::duration_cast<wall_clock::duration>(seconds(virtual_seconds));
+    if (due > now) {
+      std::this_thread::sleep_until(due);
+      now = wall_clock::now();
+    } else if (seconds(now - due).count() > longest_catch_up) {
+      start_ += now - due;
+    }
+
+    // Show this frame when the next virtual refresh would come after the host's refresh.
+    const auto next_virtual = due + std::chrono::duration_cast<wall_clock::duration>(
+                                        seconds(to_seconds(dots_per_refresh)));
+    const auto host_due =
+        last_shown_ + std::chrono::duration_cast<wall_clock::duration>(seconds(host_period_));
+    if (next_virtual < host_due && now < host_due) return;
+
+    const bool text = state.mode && state.mode->width == 0;
+    const long phase = text ? static_cast<long>(refresh_time / dots_per_refresh / 8) : 0;
+    if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
+        phase == shown_phase_ && !redraw_) {
+      return;
+    }
+    frame_ = render_native(state, refresh_time);
+    shown_changes_ = state.visible_changes;
+    shown_mode_ = state.mode;
+    shown_phase_ = phase;
+    shown_ = true;
+    upload();
+    draw();
+  }
+
+  void pump() override {
+    if (interrupted) end();
+    const auto now = wall_clock::now();
+    if (now - last_poll_ < event_poll_interval) return;
+    last_poll_ = now;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event, false);
+  }
+
+  void finish(const display::display_state& state) override {
+    if (closed_ || interrupted || !frame_shows_something(state)) return;
+    // The last screen stays on view until a key or the close button, its cursor still
+    // blinking, as the PC's screen kept it after the program.
+    dots time = virtual_now();
+    const auto begun = wall_clock::now();
+    for (;;) {
+      const dots now_dots =
+          time + static_cast<dots>(seconds(wall_clock::now() - begun).count() * dots_per_second);
+      const long phase = static_cast<long>(now_dots / dots_per_refresh / 8);
+      if (phase != shown_phase_ || redraw_ || !shown_ || state.visible_changes != shown_changes_) {
+        frame_ = render_native(state, now_dots);
+        shown_phase_ = phase;
+        shown_changes_ = state.visible_changes;
+        shown_mode_ = state.mode;
+        shown_ = true;
+        upload();
+        draw();
+      }
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 20)) {
+        do {
+          if (handle(event, true)) return;
+        } while (SDL_PollEvent(&event));
+      }
+      if (interrupted) return;
+    }
+  }
+
+ private:
+  [[noreturn]] void end() {
+    closed_ = true;
+    services::end_program();
+  }
+
+  // Returns true for a key that ends the wait of finish().
+  bool handle(const SDL_Event& event, bool finishing) {
+    switch (event.type) {
+      case SDL_QUIT:
+        if (finishing) return true;
+        end();
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          if (finishing) return true;
+          end();
+        }
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          redraw_ = full_redraw_ = true;
+          if (shown_) draw();
+        }
+        return false;
+      case SDL_KEYDOWN: {
+        const SDL_Keymod mods = static_cast<SDL_Keymod>(event.key.keysym.mod);
+        const key_press press{event.key.keysym.sym, (mods & KMOD_SHIFT) != 0,
+                              (mods & KMOD_CTRL) != 0, (mods & KMOD_ALT) != 0};
+        switch (window_action_of(press)) {
+          case window_action::toggle_fullscreen:
+            if (!event.key.repeat) toggle_fullscreen();
+            return false;
+          case window_action::screenshot:
+            if (!event.key.repeat) screenshot();
+            return false;
+          case window_action::none:
+            break;
+        }
+        const std::string key = key_string_of_press(press);
+        if (key.empty()) return false;
+        if (finishing) return true;
+        push_key(key);
+        return false;
+      }
+      case SDL_TEXTINPUT: {
+        const std::vector<std::string> keys = key_strings_of_text(event.text.text);
+        if (finishing) return !keys.empty();
+        for (const std::string& key : keys) push_key(key);
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
+  void toggle_fullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    redraw_ = full_redraw_ = true;
+  }
+
+  // The 4:3 rectangle of the output that the frame fills, centred.
+  SDL_Rect shown_rect() const {
+    int width = 0, height = 0;
+    if (renderer_) {
+      SDL_GetRendererOutputSize(renderer_, &width, &height);
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+      width = surface->w;
+      height = surface->h;
+    }
+    SDL_Rect r{0, 0, width, height};
+    if (width * 3 > height * 4) {
+      r.w = std::max(1, static_cast<int>(height * 4.0 / 3.0 + 0.5));
+    } else {
+      r.h = std::max(1, static_cast<int>(width * 3.0 / 4.0 + 0.5));
+    }
+    r.x = (width - r.w) / 2;
+    r.y = (height - r.h) / 2;
+    return r;
+  }
+
+  void screenshot() {
+    if (!shown_) return;
+    const SDL_Rect r = shown_rect();
+    try {
+      const auto file = save_screenshot(frame_, r.w, r.h, title_);
+      std::fprintf(stderr, "Saved %s\n", file.c_str());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Cannot save the screenshot: %s\n", e.what());
+    }
+  }
+
+  // The frame's colours into the texture of its own size.
+  void upload() {
+    if (!renderer_) return;
+    if (!native_ || frame_.width != native_width_ || frame_.height != native_height_) {
+      if (native_) SDL_DestroyTexture(native_);
+      native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  frame_.width, frame_.height);
+      if (!native_) return;
+      SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
+      native_width_ = frame_.width;
+      native_height_ = frame_.height;
+      enlarged_width_ = 0;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(native_, nullptr, &pixels, &pitch) != 0) return;
+    std::uint32_t colours[256];
+    for (std::size_t i = 0; i < frame_.palette.size() && i < 256; ++i) {
+      const rgb8 c = frame_.palette[i];
+      colours[i] = 0xFF000000u | std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
+    }
+    const std::uint8_t* in = frame_.indices.data();
+    for (int y = 0; y < frame_.height; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+      for (int x = 0; x < frame_.width; ++x) row[x] = colours[*in++];
+    }
+    SDL_UnlockTexture(native_);
+  }
+
+  // Sharp pixels: the frame is enlarged by whole numbers with nearest into a texture,
+  // which is then drawn into the 4:3 rectangle with linear filtering.
+  void draw() {
+    redraw_ = false;
+    if (!renderer_) {
+      draw_on_surface();
+      return;
+    }
+    if (!native_) return;
+    const SDL_Rect target = shown_rect();
+    const int factor_x = std::max(1, (target.w + native_width_ - 1) / native_width_);
+    const int factor_y = std::max(1, (target.h + native_height_ - 1) / native_height_);
+    SDL_Texture* source = native_;
+    if (SDL_RenderTargetSupported(renderer_)) {
+      const int w = native_width_ * factor_x, h = native_height_ * factor_y;
+      if (!enlarged_ || w != enlarged_width_ || h != enlarged_height_) {
+        if (enlarged_) SDL_DestroyTexture(enlarged_);
+        enlarged_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (enlarged_) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+        enlarged_width_ = w;
+        enlarged_height_ = h;
+      }
+      if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+        SDL_RenderCopy(renderer_, native_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        source = enlarged_;
+      }
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, source, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+    last_shown_ = wall_clock::now();
+  }
+
+  // The same sharp scaling on the CPU, for hosts whose renderer would itself run on the
+  // CPU (a virtual X server, no graphics driver): every source row is scaled across
+  // once, and each window row is a copy of one of them or a blend of two.
+  struct axis_sample {
+    int first, second;
+    std::uint32_t weight;  // of the second, 0 to 256
+  };
+  static std::vector<axis_sample> sharp_axis(int source, int target) {
+    std::vector<axis_sample> samples(target);
+    const int factor = std::max(1, (target + source - 1) / source);
+    const int enlarged = source * factor;
+    for (int i = 0; i < target; ++i) {
+      const double at = (i + 0.5) * enlarged / target - 0.5;
+      const double base = std::floor(at);
+      const int low = std::clamp(static_cast<int>(base), 0, enlarged - 1) / factor;
+      const int high = std::clamp(static_cast<int>(base) + 1, 0, enlarged - 1) / factor;
+      const auto weight = static_cast<std::uint32_t>(std::lround((at - base) * 256));
+      samples[i] = {low, high, low == high ? 0u : weight};
+    }
+    return samples;
+  }
+  static std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t even = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8 & 0xFF00FF;
+    const std::uint32_t odd =
+        ((a >> 8 & 0xFF00FF) * (256 - w) + (b >> 8 & 0xFF00FF) * w) & 0xFF00FF00;
+    return even | odd;
+  }
+
+  void draw_on_surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4 || frame_.width <= 0) return;
+    const SDL_Rect target = shown_rect();
+    if (static_cast<std::size_t>(target.w) != across_.size() ||
+        static_cast<std::size_t>(target.h) != down_.size() || frame_.width != sampled_width_ ||
+        frame_.height != sampled_height_ || surface != sampled_surface_) {
+      across_ = sharp_axis(frame_.width, target.w);
+      down_ = sharp_axis(frame_.height, target.h);
+      sampled_width_ = frame_.width;
+      sampled_height_ = frame_.height;
+      sampled_surface_ = surface;
+      scaled_rows_.assign(static_cast<std::size_t>(frame_.height) * target.w, 0);
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      full_redraw_ = true;
+    }
+    // Only the source rows that differ from the frame drawn last are scaled and sent
+    // again: a scroller changes a band, a pause nothing.
+    const bool all_rows = full_redraw_ || frame_.palette != drawn_.palette ||
+                          drawn_.indices.size() != frame_.indices.size();
+    full_redraw_ = false;
+    dirty_rows_.assign(frame_.height, all_rows);
+    bool any_dirty = all_rows;
+    if (!all_rows) {
+      for (int y = 0; y < frame_.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * frame_.width;
+        dirty_rows_[y] =
+            !std::equal(frame_.indices.begin() + row, frame_.indices.begin() + row + frame_.width,
+                        drawn_.indices.begin() + row);
+        any_dirty = any_dirty || dirty_rows_[y];
+      }
+    }
+    drawn_ = frame_;
+    if (!any_dirty) return;
+
+    std::uint32_t colours[256] = {};
+    for (std::size_t i = 0; i < frame_.palette.size() && i < 256; ++i) {
+      const rgb8 c = frame_.palette[i];
+      colours[i] = SDL_MapRGB(surface->format, c.red, c.green, c.blue);
+    }
+    for (int y = 0; y < frame_.height; ++y) {
+      if (!dirty_rows_[y]) continue;
+      const std::uint8_t* in = &frame_.indices[static_cast<std::size_t>(y) * frame_.width];
+      std::uint32_t* out = &scaled_rows_[static_cast<std::size_t>(y) * target.w];
+      for (int x = 0; x < target.w; ++x) {
+        const axis_sample& h = across_[x];
+        const std::uint32_t a = colours[in[h.first]];
+        out[x] = h.weight ? blend(a, colours[in[h.second]], h.weight) : a;
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    int first_changed = target.h, last_changed = -1;
+    for (int y = 0; y < target.h; ++y) {
+      const axis_sample& v = down_[y];
+      if (!dirty_rows_[v.first] && !dirty_rows_[v.second]) continue;
+      first_changed = std::min(first_changed, y);
+      last_changed = y;
+      auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                   (target.y + y) * surface->pitch) +
+                  target.x;
+      const std::uint32_t* upper = &scaled_rows_[static_cast<std::size_t>(v.first) * target.w];
+      if (!v.weight) {
+        std::copy(upper, upper + target.w, out);
+        continue;
+      }
+      const std::uint32_t* lower = &scaled_rows_[static_cast<std::size_t>(v.second) * target.w];
+      for (int x = 0; x < target.w; ++x) out[x] = blend(upper[x], lower[x], v.weight);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (all_rows) {
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      const SDL_Rect changed{target.x, target.y + first_changed, target.w,
+                             last_changed - first_changed + 1};
+      SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    }
+    last_shown_ = wall_clock::now();
+  }
+
+  std::vector<axis_sample> across_, down_;
+  std::vector<std::uint32_t> scaled_rows_;
+  native_frame drawn_;
+  std::vector<bool> dirty_rows_;
+  bool full_redraw_ = true;
+  int sampled_width_ = 0, sampled_height_ = 0;
+  const SDL_Surface* sampled_surface_ = nullptr;
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  std::string title_;
+  SDL_Texture* native_ = nullptr;
+  SDL_Texture* enlarged_ = nullptr;
+  int native_width_ = 0, native_height_ = 0, enlarged_width_ = 0, enlarged_height_ = 0;
+
+  double host_period_ = 1.0 / 60;
+  bool started_ = false;
+  wall_clock::time_point start_{}, last_shown_{}, last_poll_{};
+
+  native_frame frame_;
+  bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false;
+  std::uint64_t shown_changes_ = 0;
+  const display::mode_description* shown_mode_ = nullptr;
+  long shown_phase_ = -1;
+  void (*previous_interrupt_)(int) = SIG_DFL;
+};
+
+// Whether the renderer does its work on the CPU: SDL's own software renderer, or OpenGL
+// on a software rasteriser. Drawing into the window's surface ourselves costs far less.
+bool renders_on_cpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return true;
+  const std::string name = info.name;
+  if (name == "software") return true;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using get_string = const unsigned char* (*)(unsigned);
+  const auto gl_get_string = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned gl_renderer = 0x1F01;
+  const unsigned char* rasteriser = gl_get_string ? gl_get_string(gl_renderer) : nullptr;
+  if (!rasteriser) return false;
+  const std::string text = reinterpret_cast<const char*>(rasteriser);
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (text.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<presenter> make_window_presenter(const char* title) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return nullptr;
+  // Ctrl+C in the terminal is ours to handle (pump() ends the program properly).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+
+  // A comfortable start: the largest whole multiple of 320x240 within three quarters of
+  // the desktop, at least 640x480.
+  int width = 640, height = 480;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const int factor = std::max(2, std::min(usable.w * 3 / 4 / 320, usable.h * 3 / 4 / 240));
+    width = 320 * factor;
+    height = 240 * factor;
+  }
+  SDL_Window* window =
+      SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  SDL_Renderer* renderer =
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) {
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  if (renders_on_cpu(renderer)) {
+    // The window's surface then goes straight to the X server (shared memory), not
+    // through another renderer.
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  } else {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+  }
+  SDL_StartTextInput();
+  return std::make_unique<window_presenter>(window, renderer, title ? title : "");
+}
+
+}  // namespace platform

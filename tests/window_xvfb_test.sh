@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The window in Xvfb: the fixture program's still picture must be on the X screen at 4:3
+# in its own colours, and the program must end with status 0, closing its window.
+#   window_xvfb_test.sh FIXTURE_PROGRAM XWD_COLOURS
+set -euo pipefail
+fixture=$1
+check=$2
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and tells its number on the file descriptor given.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY
+# The X and OpenGL libraries keep allocations to the end of the process by design.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+(cd "$work" && HOME="$work" timeout 30 "$fixture" still </dev/null >"$work/out" 2>"$work/err"; echo $? >"$work/status") &
+program=$!
+sleep 1.5
+xwd -root -silent >"$work/screen.xwd"
+"$check" "$work/screen.xwd"
+wait "$program"
+status=$(cat "$work/status")
+[ "$status" = 0 ] || { echo "the program ended with status $status"; cat "$work/err"; exit 1; }
+
+# A text screen stays on view after the end until a key or the close button; Ctrl+C in
+# the terminal ends it too, with status 0.
+cd "$work"
+HOME="$work" "$fixture" text </dev/null >"$work/out" 2>"$work/err" &
+fixture_pid=$!
+sleep 1.5
+xwd -root -silent >"$work/text.xwd"
+"$check" "$work/text.xwd" text
+kill -0 "$fixture_pid" 2>/dev/null || { echo "the text screen was not kept on view"; exit 1; }
+kill -INT "$fixture_pid"
+status=0
+wait "$fixture_pid" || status=$?
+[ "$status" = 0 ] || { echo "after Ctrl+C the program ended with status $status"; cat "$work/err"; exit 1; }
+echo "window test passed"
