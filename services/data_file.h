@@ -1,7 +1,11 @@
 #pragma once
 // Numeric data files: a byte stream cut into fields at comma, space and carriage
 // return, each field read as one number into a single. File numbers 1 to 255.
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "services/reals.h"
@@ -19,5 +23,21 @@ void close_file(std::initializer_list<int> file_numbers = {});
 // Opens a file for reading as open_input does, mapping what Linux reports to the error
 // numbers of the file services (53, 76, 70, 75, 64, 52). Shared with the picture loader.
 std::FILE* open_for_reading(std::string_view file_name);
+
+// One read of the platform file behind an opening: up to buffer.size() bytes, a count
+// of 0 at its end. error is 0, or the error number of a failed read (70 or 75).
+struct block_read {
+  std::size_t count;
+  int error;
+};
+block_read read_block(std::FILE* file, std::span<std::uint8_t> buffer);
+
+// How many reads of the platform the file services have made in this process; the
+// tests check the 512-byte buffering with it.
+std::uint64_t platform_reads();
+
+// Start-up of the file services: no file open, the close of every file and the reset
+// of a pending read registered with the error mechanism. Safe to call again.
+void start_files();
 
 }  // namespace services

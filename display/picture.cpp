@@ -1,0 +1,106 @@
+#include "display/picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "display/display_state.h"
+#include "platform/clock.h"
+#include "platform/costs.h"
+#include "services/data_file.h"
+#include "services/errors.h"
+
+namespace display {
+namespace {
+
+constexpr std::size_t header_size = 7;
+// The mode-13 window: the real-mode addresses A0000 to AFFFF.
+constexpr std::uint32_t window_start = 0xA0000;
+constexpr std::uint32_t window_end = window_start + mode13_window_size;
+constexpr std::size_t visible_bytes = mode13_width * mode13_height;
+
+// The file behind a picture load, read through a 512-byte buffer as the data files are.
+struct picture_reader {
+  std::FILE* file;
+  std::array<std::uint8_t, 512> buffer{};
+  std::size_t count = 0, position = 0;
+  bool at_end = false;
+  int error = 0;  // a failed platform read
+  platform::dots cost = 0;
+
+  // Makes bytes available in the buffer; false at the end of the file or on an error.
+  bool fill() {
+    if (position < count) return true;
+    if (at_end) return false;
+    cost += platform::cost::buffer_refill;
+    const services::block_read got = services::read_block(file, buffer);
+    if (got.error != 0 || got.count == 0) {
+      error = got.error;
+      at_end = true;
+      return false;
+    }
+    count = got.count;
+    position = 0;
+    return true;
+  }
+};
+
+// Closes the file, charges the work done and, when something went wrong, raises.
+void finish(picture_reader& reader, int error) {
+  const bool closed = std::fclose(reader.file) == 0;
+  if (error == 0 && !closed) error = 75;
+  platform::advance(reader.cost);
+  if (error != 0) services::raise_error(error);
+}
+
+}  // namespace
+
+void load_picture(std::string_view file_name) {
+  // The call is paid for before the open, which raises when the file cannot be opened.
+  platform::advance(platform::cost::service_call);
+  picture_reader reader{services::open_for_reading(file_name)};
+
+  std::array<std::uint8_t, header_size> header{};
+  for (std::uint8_t& byte : header) {
+    if (!reader.fill()) return finish(reader, reader.error != 0 ? reader.error : 54);
+    byte = reader.buffer[reader.position++];
+    reader.cost += platform::cost::file_byte;
+  }
+  // header[0], the kind byte, is not examined.
+  const std::uint32_t segment = header[1] | header[2] << 8;
+  const std::uint32_t offset = header[3] | header[4] << 8;
+  const std::uint32_t length = header[5] | header[6] << 8;
+  const std::uint32_t address = segment * 16 + offset;
+  // The header comes from the file: memory outside the mode-13 window is not the
+  // program's to write, so such a load is refused before anything is stored.
+  if (address < window_start || address + length > window_end) return finish(reader, 5);
+
+  display_state& s = state();
+  std::uint8_t* target = s.mode13_window.data() + (address - window_start);
+  std::size_t at = address - window_start;
+  std::size_t stored = 0;
+  bool visible_changed = false;
+  while (stored < length) {
+    if (!reader.fill()) break;
+    const std::size_t take = std::min<std::size_t>(reader.count - reader.position, length - stored);
+    const std::uint8_t* from = reader.buffer.data() + reader.position;
+    if (at < visible_bytes) {
+      const std::size_t shown = std::min(take, visible_bytes - at);
+      visible_changed = visible_changed || std::memcmp(target, from, shown) != 0;
+    }
+    std::memcpy(target, from, take);
+    target += take;
+    at += take;
+    stored += take;
+    reader.position += take;
+    reader.cost += static_cast<platform::dots>(take) *
+                   (platform::cost::file_byte + platform::cost::mode13_pixel);
+  }
+  if (visible_changed && s.mode != nullptr && s.mode->mode == 13) ++s.visible_changes;
+  // A file shorter than its header says keeps what it gave and reports a bad file.
+  if (stored < length) return finish(reader, reader.error != 0 ? reader.error : 54);
+  finish(reader, 0);
+}
+
+}  // namespace display

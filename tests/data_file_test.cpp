@@ -1,0 +1,385 @@
+#include "services/data_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/clock.h"
+#include "platform/costs.h"
+#include "services/errors.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Each test runs in a fresh temporary directory of its own, as the current directory,
+// with the error trap set so that a raised error arrives as trapped_error.
+struct DataFileTest : ::testing::Test {
+  std::filesystem::path previous, directory;
+
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "data_file_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+    std::filesystem::current_path(directory);
+    display::start_up();
+    services::program_identity identity;
+    identity.module_name = "TEST    ";
+    services::start_program(identity);
+    services::start_files();
+    services::set_redirection(true, true);
+    services::set_error_trap();
+  }
+
+  void TearDown() override {
+    services::start_files();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(directory);
+  }
+};
+
+void write_file(const std::string& name, const std::string& contents) {
+  std::ofstream out(name, std::ios::binary);
+  out << contents;
+}
+
+// The number of the error that f raises, 0 when it returns.
+template <typename F>
+int error_of(F f) {
+  try {
+    f();
+  } catch (const services::trapped_error& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+std::string shown(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  return text;
+}
+
+// Reads a file to its end: "end | " when it is at the end at once, then each value read
+// with " end" when at_end_of_file is true after it, and the error that stops the reads.
+std::string trace_of(const std::string& contents) {
+  write_file("data.txt", contents);
+  services::open_input("i", 1, "data.txt");
+  std::string trace = services::at_end_of_file(1) == -1 ? "end | " : "";
+  for (int i = 0; i < 10; ++i) {
+    float v = -99;
+    const int error = error_of([&] { services::read_number(1, v); });
+    if (error != 0) {
+      trace += "error " + std::to_string(error);
+      break;
+    }
+    trace += shown(v) + (services::at_end_of_file(1) == -1 ? " end" : "") + ", ";
+  }
+  services::close_file({1});
+  return trace;
+}
+
+TEST_F(DataFileTest, FieldsAreCutAtCommaSpaceAndCarriageReturn) {
+  struct field_case {
+    std::string contents, trace;
+  };
+  const std::vector<field_case> cases = {
+      {"12,34", "12, 34 end, error 62"},
+      {"12 34", "12, 34 end, error 62"},
+      {"12\r\n34", "12, 34 end, error 62"},
+      {"12 , 34", "12, 34 end, error 62"},
+      {"12   \r\n34", "12, 34 end, error 62"},
+      {"12\r34", "12, 34 end, error 62"},
+      {"12\n34\n", "1234 end, error 62"},
+      {"12\t34", "1234 end, error 62"},
+      {"1\n\r2", "12 end, error 62"},
+      {"1\0"
+       "2"s,
+       "12 end, error 62"},
+      {"12,,34", "12, 0, 34 end, error 62"},
+      {"1,", "1 end, error 62"},
+      {"\r\n", "0 end, error 62"},
+      {"1\r\n2\r\n3\r\n", "1, 2, 3 end, error 62"},
+      {"1\r\n2\r\n3\r\n\r\n", "1, 2, 3, 0 end, error 62"},
+      {"1\r\n2\r\n3\r\n ", "1, 2, 3, error 62"},
+      {"1\r\n2", "1, 2 end, error 62"},
+      {"12\x1a"
+       "34,56",
+       "12 end, error 62"},
+      {"12,\x1a,34", "12 end, error 62"},
+      {"\x1a", "end | error 62"},
+      {"", "end | error 62"},
+      {"   ", "error 62"},
+  };
+  for (const field_case& c : cases) EXPECT_EQ(trace_of(c.contents), c.trace) << c.contents;
+}
+
+TEST_F(DataFileTest, FieldTextIsScannedAsANumber) {
+  struct scan_case {
+    std::string text;
+    float value;
+    int error;
+  };
+  const std::vector<scan_case> cases = {
+      {"1.5", 1.5f, 0},
+      {"-3", -3, 0},
+      {"+7", 7, 0},
+      {".5", 0.5f, 0},
+      {"5.", 5, 0},
+      {"1E3", 1000, 0},
+      {"1d2", 100, 0},
+      {"2.5e-1", 0.25f, 0},
+      {"0.1", 0.1f, 0},
+      {"&H1F", 31, 0},
+      {"&o17", 15, 0},
+      {"&17", 15, 0},
+      {"&HFFFF", -1, 0},
+      {"&H8000", -32768, 0},
+      {"&H1\tF", 1, 0},  // no blanks are skipped after "&"
+      {"&", 0, 0},
+      {"&H10000", 0, 6},
+      {"12abc", 12, 0},
+      {"1.2.3", 1.2f, 0},
+      {"abc", 0, 0},
+      {"-", 0, 0},
+      {"\"12\"", 0, 0},
+      {"1\t2\n.\t5", 12.5f, 0},
+      {"16777217", 16777216, 0},
+      {"123456789012345678901234567890", 1.23456789e29f, 0},
+      {"0." + std::string(400, '0') + "1", 0, 0},
+      {"1" + std::string(400, '0'), 0, 6},
+      {"3.4028235e38", FLT_MAX, 0},
+      {"1E40", 0, 6},
+      {"-1E40", 0, 6},
+      {"1E400", 0, 6},
+      {"1E-400", 0, 0},
+      {"3%", 3, 0},
+      {"-32768%", -32768, 0},
+      {"3.5%", 0, 13},
+      {"1E3%", 0, 13},
+      {"40000%", 0, 13},
+      {"3\t%", 3, 0},  // a mark is checked only directly after the number
+      {"3&", 3, 0},
+      {"1.5&", 0, 13},
+      {"2.5!", 2.5f, 0},
+      {"2.5#", 2.5f, 0},
+      {"&HFFFF%", -1, 0},
+  };
+  for (const scan_case& c : cases) {
+    write_file("data.txt", c.text);
+    services::open_input("I", 1, "data.txt");
+    float v = -99;
+    EXPECT_EQ(error_of([&] { services::read_number(1, v); }), c.error) << c.text;
+    EXPECT_EQ(v, c.error != 0 ? -99.0f : c.value) << c.text;  // a failed read stores nothing
+    services::close_file({1});
+  }
+}
+
+TEST_F(DataFileTest, TinyMagnitudesBecomeSubnormalSingles) {
+  write_file("data.txt", "1e-40,1e-50");
+  services::open_input("i", 1, "data.txt");
+  float v = 0;
+  services::read_number(1, v);
+  EXPECT_EQ(std::fpclassify(v), FP_SUBNORMAL);
+  EXPECT_NEAR(v, 1e-40, 1e-44);
+  services::read_number(1, v);
+  EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(DataFileTest, OpeningReportsWhatWentWrong) {
+  write_file("data.txt", "5");
+  std::filesystem::create_directory("folder");
+  struct open_case {
+    std::string mode, name;
+    int number, error;
+  };
+  const std::vector<open_case> cases = {
+      {"i", "missing.txt", 1, 53},
+      {"i", "nowhere/data.txt", 1, 76},
+      {"i", "data.txt/inside", 1, 76},
+      {"i", "folder", 1, 75},
+      {"i", "", 1, 52},
+      {"i", "da\0ta.txt"s, 1, 64},
+      {"i", std::string(5000, 'a'), 1, 64},
+      {"i", std::string(300, 'a'), 1, 64},
+      {"", "data.txt", 1, 54},
+      {"x", "data.txt", 1, 54},
+      {"o", "data.txt", 1, 54},  // output files are not part of this system
+      {"x", "", 1, 54},          // the mode is checked first
+      {"i", "data.txt", 0, 52},
+      {"i", "data.txt", 256, 52},
+  };
+  for (const open_case& c : cases) {
+    EXPECT_EQ(error_of([&] { services::open_input(c.mode, c.number, c.name); }), c.error)
+        << c.mode << " " << c.name.substr(0, 40);
+    // A failed open leaves the number free.
+    EXPECT_EQ(error_of([&] { services::at_end_of_file(1); }), 52) << c.name.substr(0, 40);
+  }
+  services::open_input("I", 1, "data.txt");
+  float v = 0;
+  services::read_number(1, v);
+  EXPECT_EQ(v, 5);
+}
+
+TEST_F(DataFileTest, OpenFileNumberIsRefusedAndKeepsItsFile) {
+  write_file("first.txt", "1,2");
+  write_file("second.txt", "9");
+  services::open_input("i", 1, "first.txt");
+  float v = 0;
+  services::read_number(1, v);
+  EXPECT_EQ(error_of([] { services::open_input("i", 1, "second.txt"); }), 55);
+  services::read_number(1, v);
+  EXPECT_EQ(v, 2);
+  // Another number opens alongside.
+  services::open_input("i", 255, "second.txt");
+  services::read_number(255, v);
+  EXPECT_EQ(v, 9);
+  services::close_file({});
+  EXPECT_EQ(error_of([] { services::at_end_of_file(255); }), 52);
+}
+
+TEST_F(DataFileTest, UnopenedNumbersAreRefusedByReadsAndIgnoredByClose) {
+  float v = 3;
+  for (int number : {0, 1, 7, 256}) {
+    EXPECT_EQ(error_of([&] { services::read_number(number, v); }), 52);
+    EXPECT_EQ(error_of([&] { services::at_end_of_file(number); }), 52);
+  }
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(error_of([] { services::close_file({1, 0, 300}); }), 0);
+  EXPECT_EQ(error_of([] { services::close_file({}); }), 0);
+}
+
+TEST_F(DataFileTest, FileWithoutReadPermissionIsAnAccessError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write_file("locked.txt", "1");
+  chmod("locked.txt", 0);
+  EXPECT_EQ(error_of([] { services::open_input("i", 1, "locked.txt"); }), 75);
+}
+
+TEST_F(DataFileTest, ReopeningAfterCloseStartsAtTheBeginning) {
+  write_file("data.txt", "4,5");
+  float v = 0;
+  for (int round = 0; round < 3; ++round) {
+    services::open_input("i", 1, "data.txt");
+    services::read_number(1, v);
+    EXPECT_EQ(v, 4);
+    services::close_file({1});
+  }
+}
+
+TEST_F(DataFileTest, PlatformFileIsReadOncePer512Bytes) {
+  std::string contents;
+  for (int i = 0; i < 2000; ++i) contents += "1234,";
+  ASSERT_EQ(contents.size(), 10000u);
+  write_file("data.txt", contents);
+  services::open_input("i", 1, "data.txt");
+  const std::uint64_t before = services::platform_reads();
+  float v = 0;
+  int fields = 0;
+  while (services::at_end_of_file(1) == 0) {
+    services::read_number(1, v);
+    ASSERT_EQ(v, 1234);
+    ++fields;
+  }
+  EXPECT_EQ(fields, 2000);
+  // 20 reads that give bytes (the last one 272), then one that finds the end.
+  EXPECT_EQ(services::platform_reads() - before, 20u + 1u);
+  EXPECT_EQ(error_of([&] { services::read_number(1, v); }), 62);
+  EXPECT_EQ(services::platform_reads() - before, 21u);
+}
+
+TEST_F(DataFileTest, EveryOperationChargesItsWorkAlsoWhenItFails) {
+  using namespace platform::cost;
+  write_file("data.txt", "12,34");
+  write_file("empty.txt", "");
+  auto cost_of = [](auto f) {
+    const platform::dots before = platform::virtual_now();
+    error_of(f);
+    return platform::virtual_now() - before;
+  };
+  float v = 0;
+  EXPECT_EQ(cost_of([] { services::open_input("i", 1, "data.txt"); }), service_call);
+  EXPECT_EQ(cost_of([&] { services::read_number(1, v); }),
+            service_call + buffer_refill + 3 * file_byte + field_scan);
+  EXPECT_EQ(cost_of([] { services::at_end_of_file(1); }), service_call + file_byte);
+  EXPECT_EQ(cost_of([] { services::close_file({1}); }), service_call);
+  services::open_input("i", 2, "empty.txt");
+  EXPECT_EQ(cost_of([&] { services::read_number(2, v); }), service_call + buffer_refill);
+  EXPECT_EQ(cost_of([] { services::open_input("i", 3, "missing.txt"); }), service_call);
+}
+
+TEST_F(DataFileTest, EndOfProgramClosesEveryFile) {
+  write_file("data.txt", "1");
+  services::open_input("i", 1, "data.txt");
+  services::open_input("i", 2, "data.txt");
+  try {
+    services::end_program();
+  } catch (const services::program_end&) {
+  }
+  services::program_identity identity;
+  identity.module_name = "TEST    ";
+  services::start_program(identity);
+  services::set_error_trap();
+  EXPECT_EQ(error_of([] { services::at_end_of_file(1); }), 52);
+  EXPECT_EQ(error_of([] { services::at_end_of_file(2); }), 52);
+}
+
+long peak_memory_kilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A field of 200 MB without a separator (48 MB in the slower sanitizer build), streamed
+// through a pipe, reads as one number without holding the field.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t endless_field_bytes = 48u << 20;
+#else
+constexpr std::size_t endless_field_bytes = 200u << 20;
+#endif
+
+TEST_F(DataFileTest, EndlessFieldReadsInConstantMemory) {
+  constexpr std::size_t field_bytes = endless_field_bytes;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([write_end = ends[1]] {
+    std::string chunk(1 << 16, '2');
+    auto put = [write_end](const std::string& text) {
+      for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(write_end, text.data() + done, text.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+      }
+    };
+    put("1.");
+    for (std::size_t sent = 0; sent < field_bytes; sent += chunk.size()) put(chunk);
+    put(",7");
+    close(write_end);
+  });
+  const long before = peak_memory_kilobytes();
+  services::open_input("i", 1, "/dev/fd/" + std::to_string(ends[0]));
+  float v = 0;
+  services::read_number(1, v);
+  EXPECT_EQ(v, 1.22222222f);
+  services::read_number(1, v);
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(services::at_end_of_file(1), -1);
+  services::close_file({1});
+  writer.join();
+  close(ends[0]);
+  EXPECT_LT(peak_memory_kilobytes() - before, 16 * 1024);
+}
+
+}  // namespace
