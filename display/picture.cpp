@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/display_state.h"
+#include "display/mode_table.h"
 #include "platform/clock.h"
 #include "platform/costs.h"
 #include "services/data_file.h"
@@ -57,6 +58,7 @@ void finish(picture_reader& reader, int error) {
 }  // namespace
 
 void load_picture(std::string_view file_name) {
+  note_screen_used();
   // The call is paid for before the open, which raises when the file cannot be opened.
   platform::advance(platform::cost::service_call);
   picture_reader reader{services::open_for_reading(file_name)};
