@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Real-time CPU use of the presenters while a program plays: CPU seconds (user + system,
+# every thread of the process) per wall second, once in a window on a virtual X server
+# (Xvfb) and once in a terminal (a detached tmux session of its own).
+#
+#   bench/cpu_use.sh [korvan4|korvan5] [seconds]     (defaults: korvan4, 20)
+#
+# The program is taken from $BENCH_BUILD_DIR (default build-bench) and runs in its data
+# folder. CPU time is read from /proc/PID/stat (utime + stime) once a second, so a program
+# that ends before the time is up is measured up to its last sample. The X server's and
+# tmux's own work is not counted: only the program's. The limit is 5 % of one core.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=${1:-korvan4}
+seconds=${2:-20}
+build=${BENCH_BUILD_DIR:-build-bench}
+case "$program" in korvan4|korvan5) ;; *) echo "usage: $0 [korvan4|korvan5] [seconds]" >&2; exit 2 ;; esac
+binary=$(realpath "$build/$program")
+data=$(realpath "$build/data")
+[[ -x $binary && -d $data ]] || { echo "build $program and its data in $build first (bench/run does)" >&2; exit 1; }
+ticks=$(getconf CLK_TCK)
+limit=0.05
+
+# CPU ticks (utime + stime) of a process, or nothing once it has gone. The command name
+# in field 2 may hold blanks, so the fields are counted after its closing parenthesis.
+cpu_ticks() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  read -r -a fields <<<"$stat"
+  echo $((fields[11] + fields[12]))
+}
+
+now() { date +%s.%N; }
+
+# Samples process $1 for $seconds seconds; prints "cpu_seconds wall_seconds".
+sample() {
+  local pid=$1 started last_ticks=0 last_time t
+  started=$(now)
+  last_time=$started
+  for ((i = 0; i < seconds; i++)); do
+    sleep 1
+    t=$(cpu_ticks "$pid")
+    [[ -n $t ]] || break
+    last_ticks=$t
+    last_time=$(now)
+  done
+  awk -v c="$last_ticks" -v hz="$ticks" -v a="$started" -v b="$last_time" \
+    'BEGIN { printf "%.3f %.3f\n", c / hz, b - a }'
+}
+
+report() {
+  local presenter=$1 cpu=$2 wall=$3
+  awk -v p="$presenter" -v c="$cpu" -v w="$wall" -v l="$limit" -v prog="$program" 'BEGIN {
+    if (w <= 0) { printf "%-8s %s: no sample taken\n", p, prog; exit }
+    r = c / w
+    printf "%-8s %s: %.2f CPU s in %.1f wall s = %.4f CPU s per wall s (%.2f %% of a core), %.3f of the 5 %% limit %s\n",
+      p, prog, c, w, r, 100 * r, r / l, (r > l ? "MISSED" : "ok")
+  }'
+}
+
+# ---- The window, on a virtual X server of our own ------------------------------------
+window_run() {
+  command -v Xvfb >/dev/null || { echo "window: Xvfb is not installed, skipped"; return; }
+  local display_number=90
+  while [[ -e /tmp/.X11-unix/X$display_number || -e /tmp/.X$display_number-lock ]]; do
+    display_number=$((display_number + 1))
+  done
+  Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  local xvfb=$!
+  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display_number ]] && break; sleep 0.1; done
+  (cd "$data" && DISPLAY=":$display_number" exec "$binary" </dev/null >/dev/null 2>&1) &
+  local pid=$!
+  read -r cpu wall < <(sample "$pid")
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  report window "$cpu" "$wall"
+}
+
+# ---- The terminal, in a tmux server and session of our own ---------------------------
+terminal_run() {
+  command -v tmux >/dev/null || { echo "terminal: tmux is not installed, skipped"; return; }
+  local socket="korvan-bench-$$"
+  tmux -L "$socket" -f /dev/null new-session -d -s bench -x 160 -y 50 \
+    "cd '$data' && exec env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color COLORTERM=truecolor '$binary'"
+  local pid
+  pid=$(tmux -L "$socket" display-message -p -t bench '#{pane_pid}')
+  read -r cpu wall < <(sample "$pid")
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  report terminal "$cpu" "$wall"
+}
+
+window_run
+terminal_run
