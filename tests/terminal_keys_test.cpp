@@ -1,0 +1,114 @@
+#include "platform/terminal_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::terminal_key;
+
+terminal_key key(std::string s) { return {terminal_key::key, std::move(s)}; }
+terminal_key extended(int scan) { return key(std::string{'\0', static_cast<char>(scan)}); }
+const terminal_key interrupt{terminal_key::interrupt, {}};
+
+std::vector<terminal_key> decode(std::string_view bytes) {
+  platform::terminal_key_decoder decoder;
+  std::vector<terminal_key> out;
+  platform::feed_terminal_bytes(decoder, bytes, out);
+  platform::expire_pending(decoder, out);
+  return out;
+}
+
+struct decode_case {
+  const char* what;
+  std::string bytes;
+  std::vector<terminal_key> keys;
+};
+
+TEST(TerminalKeys, DecodesCharactersSequencesAndControls) {
+  const std::vector<decode_case> cases = {
+      {"plain characters", "aZ1 ", {key("a"), key("Z"), key("1"), key(" ")}},
+      {"Enter and Tab", "\r\t", {key("\r"), key("\t")}},
+      {"Backspace sends DEL", "\x7f", {key("\b")}},
+      {"Esc alone", "\x1b", {key("\x1b")}},
+      {"Esc twice", "\x1b\x1b", {key("\x1b"), key("\x1b")}},
+      {"Esc then a cursor key", "\x1b\x1b[A", {key("\x1b"), extended(0x48)}},
+      {"cursor keys",
+       "\x1b[A\x1b[B\x1b[C\x1b[D",
+       {extended(0x48), extended(0x50), extended(0x4D), extended(0x4B)}},
+      {"cursor keys in application mode", "\x1bOA\x1bOD", {extended(0x48), extended(0x4B)}},
+      {"Home and End both ways",
+       "\x1b[H\x1b[F\x1b[1~\x1b[4~",
+       {extended(0x47), extended(0x4F), extended(0x47), extended(0x4F)}},
+      {"Insert Delete PgUp PgDn",
+       "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {extended(0x52), extended(0x53), extended(0x49), extended(0x51)}},
+      {"F1 to F4",
+       "\x1bOP\x1bOQ\x1bOR\x1bOS",
+       {extended(0x3B), extended(0x3C), extended(0x3D), extended(0x3E)}},
+      {"F5 F10 F11 F12",
+       "\x1b[15~\x1b[21~\x1b[23~\x1b[24~",
+       {extended(0x3F), extended(0x44), extended(0x85), extended(0x86)}},
+      {"Linux console F1 and F5", "\x1b[[A\x1b[[E", {extended(0x3B), extended(0x3F)}},
+      {"Ctrl+Left and Alt+Up", "\x1b[1;5D\x1b[1;3A", {extended(0x73), extended(0x98)}},
+      {"Shift+F1 and Ctrl+F12", "\x1b[1;2P\x1b[24;5~", {extended(0x54), extended(0x8A)}},
+      {"Shift+Tab", "\x1b[Z", {extended(0x0F)}},
+      {"Alt+letter and Alt+digit",
+       "\x1bx\x1b"
+       "1",
+       {extended(0x2D), extended(0x78)}},
+      {"Esc before a character without an Alt code", "\x1b!", {key("\x1b"), key("!")}},
+      {"Ctrl+C is the interrupt",
+       "a\x03"
+       "b",
+       {key("a"), interrupt, key("b")}},
+      {"Ctrl+C reported by code point", "\x1b[99;5u", {interrupt}},
+      {"Esc reported by code point", "\x1b[27u", {key("\x1b")}},
+      {"Ctrl+@", std::string(1, '\0'), {extended(0x03)}},
+      {"mouse and focus reports are no keys", "\x1b[<0;10;5M\x1b[I\x1b[?1;2c", {}},
+      {"unknown sequence dropped", "\x1b[99~x", {key("x")}},
+      {"UTF-8 character of code page 437", "\xc3\xa9\xe2\x96\x88", {key("\x82"), key("\xdb")}},
+      {"UTF-8 character outside it",
+       "\xe2\x82\xac"
+       "a",
+       {key("a")}},
+      {"broken UTF-8 then ASCII",
+       "\xc3"
+       "a\xff",
+       {key("a")}},
+      {"control byte inside a sequence", "\x1b[1\r", {key("\r")}},
+  };
+  for (const decode_case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.what;
+}
+
+TEST(TerminalKeys, HoldsAnEscapeUntilTheSequenceCompletesOrTheInputGoesQuiet) {
+  platform::terminal_key_decoder decoder;
+  std::vector<terminal_key> out;
+  platform::feed_terminal_bytes(decoder, "\x1b", out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(platform::has_pending(decoder));
+  platform::feed_terminal_bytes(decoder, "[", out);
+  platform::feed_terminal_bytes(decoder, "1;5", out);
+  EXPECT_TRUE(out.empty());
+  platform::feed_terminal_bytes(decoder, "C", out);
+  EXPECT_EQ(out, std::vector<terminal_key>{extended(0x74)});
+  EXPECT_FALSE(platform::has_pending(decoder));
+
+  out.clear();
+  platform::feed_terminal_bytes(decoder, "\x1b", out);
+  platform::expire_pending(decoder, out);
+  EXPECT_EQ(out, std::vector<terminal_key>{key("\x1b")});
+  EXPECT_FALSE(platform::has_pending(decoder));
+}
+
+TEST(TerminalKeys, CutOffSequencesEndAsTypedOrNotAtAll) {
+  EXPECT_EQ(decode("\x1b["), std::vector<terminal_key>{extended(0x1A)});  // Alt+[
+  EXPECT_EQ(decode("\x1b[1;"), std::vector<terminal_key>{});
+  EXPECT_EQ(decode("\xe2\x96"), std::vector<terminal_key>{});
+  // A run of parameter bytes without end is dropped rather than held for ever.
+  EXPECT_EQ(decode("\x1b[" + std::string(100, '1') + "~a"), std::vector<terminal_key>{key("a")});
+}
+
+}  // namespace

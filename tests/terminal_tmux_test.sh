@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# Runs programs on the terminal inside a detached tmux pane and reads the pane back:
+# the half-block frame of a known picture, keys from the terminal, the text left on the
+# normal screen after the end, the error report, and the terminal given back after
+# Ctrl+C, SIGTERM and SIGHUP.
+#   terminal_tmux_test.sh FIXTURE_PROGRAM [KORVAN4]
+set -eu
+fixture_program=$(realpath "$1")
+korvan4=${2:+$(realpath "$2")}
+export LC_ALL=C.UTF-8
+# The programs must find no display to open a window on.
+unset DISPLAY WAYLAND_DISPLAY
+
+work=$(mktemp -d)
+socket="korvan-terminal-test-$$"
+tmux_() { tmux -u -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tmux_ kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# ---- Fixture data -------------------------------------------------------------------
+repeat_byte() { head -c "$2" /dev/zero | tr '\0' "$1"; }
+# A mode-13 picture file: the 7-byte header, then 64000 attributes. Rows 0-109 are red (4)
+# left and green (2) right, rows 110-199 blue (1) left and white (15) right.
+picture() {
+  printf '\375\000\240\000\000\000\372'
+  local top bottom
+  top=$(repeat_byte '\004' 160; repeat_byte '\002' 160)
+  bottom=$(repeat_byte '\001' 160; repeat_byte '\017' 160)
+  for _ in $(seq 110); do printf '%s' "$top"; done
+  for _ in $(seq 90); do printf '%s' "$bottom"; done
+}
+picture >"$work/fixture.pic"
+[ "$(stat -c %s "$work/fixture.pic")" -eq 64007 ] || { echo "fixture picture broken" >&2; exit 1; }
+
+# ---- The pane -------------------------------------------------------------------------
+# Runs a command in a fresh 100x30 pane from the work folder. The shell around it records
+# the terminal modes before and after, and the exit status; the pane stays afterwards.
+start_pane() {
+  tmux_ kill-server 2>/dev/null || true
+  rm -f "$work/before" "$work/after" "$work/pid"
+  tmux_ new-session -d -x 100 -y 30 -s test \
+    "cd '$work' && stty -g >before && sh -c 'echo \$\$ >pid; exec $1'; echo \"status \$?\"; stty -g >after; sleep 600"
+}
+
+pane_text() { tmux_ capture-pane -t test -p; }
+pane_cells() { tmux_ capture-pane -t test -p -e -N; }
+pane_flag() { tmux_ display -p -t test "#{$1}"; }
+
+# Waits until the pane's text (or with --cells its escape form) matches a pattern.
+wait_for() {
+  local capture=pane_text
+  if [ "$1" = --cells ]; then capture=pane_cells; shift; fi
+  for _ in $(seq 200); do
+    if $capture | grep -q -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for '$1'"
+  pane_text >&2
+  return 1
+}
+
+# The cell at a 0-based row and column of the pane as "foreground|background|character":
+# colours as r;g;b from the pane's escape form, the upper half block as '#'. The escape
+# form sends only changes of colour, also from one line to the next.
+cell() {
+  local cells
+  cells=$(pane_cells)
+  printf '%s\n' "$cells" | sed 's/\xe2\x96\x80/#/g' | awk -v want_row="$1" -v want="$2" '
+    BEGIN { fg = "default"; bg = "default" }
+    {
+      column = 0; line = $0
+      while (length(line) > 0) {
+        if (substr(line, 1, 2) == "\033[") {
+          end = index(line, "m")
+          n = split(substr(line, 3, end - 3), p, ";")
+          for (i = 1; i <= n; i++) {
+            if (p[i] == 38 && p[i + 1] == 2) { fg = p[i + 2] ";" p[i + 3] ";" p[i + 4]; i += 4 }
+            else if (p[i] == 48 && p[i + 1] == 2) { bg = p[i + 2] ";" p[i + 3] ";" p[i + 4]; i += 4 }
+            else if (p[i] == 39) fg = "default"
+            else if (p[i] == 49) bg = "default"
+            else if (p[i] == 0 || p[i] == "") { fg = "default"; bg = "default" }
+          }
+          line = substr(line, end + 1)
+          continue
+        }
+        if (NR - 1 == want_row && column == want) found = fg "|" bg "|" substr(line, 1, 1)
+        column++
+        line = substr(line, 2)
+      }
+    }
+    END { print (found == "" ? "none" : found) }'
+}
+
+expect_cell() {
+  local got
+  got=$(cell "$1" "$2")
+  # shellcheck disable=SC2053
+  [[ $got == $3 ]] || fail "cell $1,$2 is '$got', expected '$3'"
+}
+
+expect_given_back() {
+  local what=$1 status=$2
+  wait_for "^status " || return 0
+  pane_text | grep -q "^status $status\$" || fail "$what: exit status is not $status"
+  cmp -s "$work/before" "$work/after" || fail "$what: terminal modes not restored"
+  [ "$(pane_flag alternate_on)" = 0 ] || fail "$what: still on the alternate screen"
+  [ "$(pane_flag cursor_flag)" = 1 ] || fail "$what: cursor still hidden"
+}
+
+red='170;0;0' green='0;170;0' blue='0;0;170' white='255;255;255' black='0;0;0'
+
+# ---- A known picture in half blocks -------------------------------------------------
+# 100x30 cells hold 100x60 pixels: the 4:3 picture is 80x60 from column 10, and picture
+# row 110 starts pixel row 33, the lower half of cell row 16.
+start_pane "'$fixture_program' picture"
+if wait_for --cells "48;2;$red"; then
+  [ "$(pane_flag alternate_on)" = 1 ] || fail "picture: not on the alternate screen"
+  [ "$(pane_flag cursor_flag)" = 0 ] || fail "picture: cursor not hidden"
+  expect_cell 5 9 "*|$black|*"
+  expect_cell 5 10 "*|$red|*"
+  expect_cell 5 49 "*|$red|*"
+  expect_cell 5 50 "*|$green|*"
+  expect_cell 5 89 "*|$green|*"
+  expect_cell 5 90 "*|$black|*"
+  expect_cell 16 20 "$red|$blue|#"
+  expect_cell 16 70 "$green|$white|#"
+  expect_cell 25 20 "*|$blue|*"
+  expect_cell 29 70 "*|$white|*"
+  # Wider by 20 columns: the picture moves 10 columns to the right.
+  tmux_ resize-window -t test -x 120 -y 30
+  border="*|$black|*"
+  for _ in $(seq 50); do
+    # shellcheck disable=SC2053
+    [[ $(cell 5 19) == $border ]] && break
+    sleep 0.1
+  done
+  expect_cell 5 19 "*|$black|*"
+  expect_cell 5 20 "*|$red|*"
+  expect_cell 16 30 "$red|$blue|#"
+  expect_cell 5 99 "*|$green|*"
+  expect_cell 5 100 "*|$black|*"
+fi
+# The key n leads to two text lines, which stay on the normal screen after the end.
+tmux_ send-keys -t test n
+expect_given_back "picture" 0
+pane_text | grep -q "^Fixture text left on the screen$" || fail "picture: text not left after the end"
+pane_text | grep -q "^░▒▓█ second line$" || fail "picture: shade characters not left"
+
+# ---- Keys ----------------------------------------------------------------------------
+start_pane "'$fixture_program' keys"
+if wait_for "ready"; then
+  tmux_ send-keys -t test Escape
+  sleep 0.3  # Esc alone, told apart from a sequence by the pause after it
+  tmux_ send-keys -t test Up F1 a
+  wait_for "key 61" || true
+  tmux_ send-keys -t test q
+fi
+expect_given_back "keys" 0
+pane_text | grep -q "^key 1B$" || fail "keys: Esc alone not 27"
+pane_text | grep -q "^key 00 48$" || fail "keys: Up not 0 72"
+pane_text | grep -q "^key 00 3B$" || fail "keys: F1 not 0 59"
+
+# ---- The error report ----------------------------------------------------------------
+start_pane "'$fixture_program' report"
+sleep 1
+tmux_ send-keys -t test x
+expect_given_back "report" 0
+pane_text | grep -q "^File not found in module FIXTURE  at address [0-9A-F]\{4\}:[0-9A-F]\{4\}$" ||
+  fail "report: the report is not left on the normal screen"
+pane_text | grep -q "^Hit any key to return to system$" || fail "report: the key prompt is not left"
+
+# ---- Ending from outside -------------------------------------------------------------
+start_pane "'$fixture_program' picture"
+if wait_for --cells "48;2;$red"; then tmux_ send-keys -t test C-c; fi
+expect_given_back "Ctrl+C" 0
+
+for signal in TERM HUP; do
+  start_pane "'$fixture_program' picture"
+  if wait_for --cells "48;2;$red"; then kill -"$signal" "$(cat "$work/pid")"; fi
+  expect_given_back "SIG$signal" "$((128 + $(kill -l "$signal")))"
+done
+
+# ---- The credits of korvan4 stay after its end --------------------------------------
+# Small data: a black palette map, the fixture picture twice, one column of scroller data.
+if [ -n "$korvan4" ]; then
+  for _ in $(seq 255); do printf '0,0,0\r\n'; done >"$work/ice.map"
+  cp "$work/fixture.pic" "$work/scape.pic"
+  cp "$work/fixture.pic" "$work/later.pic"
+  for n in $(seq 12); do printf '%d\r\n' "$n"; done >"$work/korvan4.txt"
+  start_pane "'$korvan4'"
+  expect_given_back "korvan4" 0
+  screen=$(pane_text)
+  for line in \
+    "Complete demo and artwork created by: Orvath (Brel Tonnas) of Tesseric Korvan" \
+    "Sonivex 1.0 was used for the SFX." \
+    "░░░▒▒▒▓▓▓███ To contact us call: " \
+    "Or call Drevhold at "; do
+    printf '%s\n' "$screen" | grep -qF -- "$line" || fail "korvan4: credits line '$line' not left"
+  done
+  # The credits start on the pane's first row, the status follows the last line.
+  printf '%s\n' "$screen" | head -1 | grep -q "^Complete demo" || fail "korvan4: credits not at the top"
+  printf '%s\n' "$screen" | sed -n 9p | grep -q "^status 0$" || fail "korvan4: not eight credit rows"
+fi
+
+# ---- No terminal at all ---------------------------------------------------------------
+# With standard output a file there is no presenter: the run goes as fast as it can, ends
+# normally and writes no escape sequence.
+if [ -n "$korvan4" ]; then
+  status=0
+  (cd "$work" && timeout 60 "$korvan4" </dev/null >"$work/output") || status=$?
+  [ "$status" -eq 0 ] || fail "no terminal: exit status $status"
+  if grep -q $'\x1b' "$work/output"; then fail "no terminal: escape sequences written"; fi
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "terminal under tmux: all checks passed"
