@@ -52,9 +52,9 @@ void palette_map_and_picture(const char* picture_file) {
     services::read_number(1, green);
     services::read_number(1, blue);
     // One real sum, rounded once: (red + 256 green + 65536 blue) / 4.
-    const std::int32_t value = to_int32(static_cast<working>(blue) / 4 * 65536 +
-                                        64 * static_cast<working>(green) +
-                                        static_cast<working>(red) / 4);
+    const std::int32_t value =
+        to_int32(static_cast<working>(blue) / 4 * 65536 + 64 * static_cast<working>(green) +
+                 static_cast<working>(red) / 4);
     display::set_palette_entry(to_int16(entry_counter), value);
   });
   at_statement(0x0078);
@@ -74,8 +74,8 @@ void glint() {
     sample_y = store(services::next_random() * static_cast<working>(12) + 187);
     streak = store(static_cast<working>(display::read_pixel(sample_x, sample_y)) - 20);
     if (streak > 0)
-      display::draw_line(sample_x, sample_y, store(sample_x + static_cast<working>(8)),
-                         sample_y, to_int16(streak));
+      display::draw_line(sample_x, sample_y, store(sample_x + static_cast<working>(8)), sample_y,
+                         to_int16(streak));
   });
   at_statement(0x00E4);
   display::fill_box(0, 187, 319, 199, 0);
@@ -166,23 +166,20 @@ void credits() {
   display::set_colors(15);
   display::print_line(
       "Complete demo and artwork created by: Orvath (Brel Tonnas) of Tesseric Korvan");
-  display::print_line(
-      "All of this was created from scratch in a couple of hours.... 9/10/1993");
+  display::print_line("All of this was created from scratch in a couple of hours.... 9/10/1993");
   display::print_line("Sonivex 1.0 was used for the SFX.");
   display::print_line("Thanx to the author of Blorvex... whoever that may be.");
   display::print_line("");
   display::set_colors(12, 1);
-  display::print_line(shades(true) + " To contact us call: " + board_number +
-                      " (My board NBX) " + shades(false));
+  display::print_line(shades(true) + " To contact us call: " + board_number + " (My board NBX) " +
+                      shades(false));
   display::print_line("");
   display::print_line(std::string("Or call Drevhold at ") + first_voice_number + " or " +
                       second_voice_number + ".");
   display::set_colors(15, 0);
 }
 
-services::program_identity identity() {
-  return {"KORVAN4 ", 0x1F4A, true, continuation_point, 2};
-}
+services::program_identity identity() { return {"KORVAN4 ", 0x1F4A, true, continuation_point, 2}; }
 
 void run() {
   entry_counter = red = green = blue = 0;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "display/display.h"
@@ -52,6 +53,8 @@ int run_steps(const program& p) {
 }
 
 int run_program(const program& p, int, char**) {
+  // A closed pipe on standard output must not kill the run: the write fails, the run ends.
+  std::signal(SIGPIPE, SIG_IGN);
   start_services(p);
   std::unique_ptr<presenter> shown = make_window_presenter(p.title);
   if (!shown) shown = make_terminal_presenter();

@@ -98,20 +98,34 @@ void wait_for_key() {
 
 std::string_view error_message(int number) {
   switch (number) {
-    case 5: return "Illegal function call";
-    case 6: return "Overflow";
-    case 11: return "Division by zero";
-    case 13: return "Type mismatch";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 62: return "Input past end of file";
-    case 64: return "Bad file name";
-    case 70: return "Permission denied";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: return "Unprintable error";
+    case 5:
+      return "Illegal function call";
+    case 6:
+      return "Overflow";
+    case 11:
+      return "Division by zero";
+    case 13:
+      return "Type mismatch";
+    case 52:
+      return "Bad file name or number";
+    case 53:
+      return "File not found";
+    case 54:
+      return "Bad file mode";
+    case 55:
+      return "File already open";
+    case 62:
+      return "Input past end of file";
+    case 64:
+      return "Bad file name";
+    case 70:
+      return "Permission denied";
+    case 75:
+      return "Path/File access error";
+    case 76:
+      return "Path not found";
+    default:
+      return "Unprintable error";
   }
 }
 
@@ -136,8 +150,8 @@ std::string error_report_text(int number) {
     else
       text += "No line number in ";
   }
-  text += "module " + id.module_name.substr(0, 8) + " at address " + hex4(id.code_segment) +
-          ":" + hex4(errors.location) + "\r\n";
+  text += "module " + id.module_name.substr(0, 8) + " at address " + hex4(id.code_segment) + ":" +
+          hex4(errors.location) + "\r\n";
   return text;
 }
 

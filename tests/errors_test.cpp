@@ -1,9 +1,9 @@
+#include "services/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "services/errors.h"
 
 namespace {
 

@@ -38,7 +38,12 @@ inline void write_file(const std::string& name, const std::string& bytes) {
 // A mode-13 picture file: kind 253, segment A000, offset 0, the length, the bytes.
 inline std::string picture_file(const std::vector<std::uint8_t>& pixels) {
   const auto n = static_cast<std::uint16_t>(pixels.size());
-  std::string bytes = {'\xFD', '\x00', '\xA0', '\x00', '\x00', static_cast<char>(n & 0xFF),
+  std::string bytes = {'\xFD',
+                       '\x00',
+                       '\xA0',
+                       '\x00',
+                       '\x00',
+                       static_cast<char>(n & 0xFF),
                        static_cast<char>(n >> 8)};
   bytes.append(pixels.begin(), pixels.end());
   return bytes;

@@ -1,10 +1,11 @@
+#include "services/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/keyboard_queue.h"
 #include "services/errors.h"
-#include "services/keys.h"
 
 namespace {
 

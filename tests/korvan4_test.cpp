@@ -77,7 +77,8 @@ TEST_F(Korvan4Test, GlintStreaksTwentyEntriesBelowTheSample) {
   display::set_screen_mode(13);
   auto& window = display::state().mode13_window;
   for (int y = 187; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) window[y * 320 + x] = static_cast<std::uint8_t>(15 + (x * 7 + y) % 60);
+    for (int x = 0; x < 320; ++x)
+      window[y * 320 + x] = static_cast<std::uint8_t>(15 + (x * 7 + y) % 60);
   std::array<std::uint8_t, 13 * 320> expected;
   std::copy(window.begin() + 187 * 320, window.begin() + 200 * 320, expected.begin());
 
@@ -92,7 +93,8 @@ TEST_F(Korvan4Test, GlintStreaksTwentyEntriesBelowTheSample) {
     const int streak = expected[(py - 187) * 320 + px] - 20;
     if (streak <= 0) continue;
     const int end = std::min(319, static_cast<int>(std::nearbyint(static_cast<float>(x + 8.0L))));
-    for (int cx = px; cx <= end; ++cx) expected[(py - 187) * 320 + cx] = static_cast<std::uint8_t>(streak);
+    for (int cx = px; cx <= end; ++cx)
+      expected[(py - 187) * 320 + cx] = static_cast<std::uint8_t>(streak);
   }
   EXPECT_EQ(first_samples, (std::vector<std::pair<int, int>>{{225, 193}, {185, 190}}));
 
@@ -131,8 +133,8 @@ TEST_F(Korvan4Test, EscEndsTheScrollerAfterThePass) {
   const struct {
     std::vector<std::string> keys;
     int passes;
-  } cases[] = {{{"\x1B"}, 1}, {{"a", "\x1B"}, 2}, {{std::string("\0\x1B", 2), "\x1B"}, 2},
-               {{}, 15}};
+  } cases[] = {
+      {{"\x1B"}, 1}, {{"a", "\x1B"}, 2}, {{std::string("\0\x1B", 2), "\x1B"}, 2}, {{}, 15}};
   for (const auto& c : cases) {
     display::set_screen_mode(13);
     services::close_file({1});
@@ -151,7 +153,8 @@ std::vector<std::array<std::uint8_t, 640 * 350>> frames;
 std::uint64_t last_changes = 0;
 void keep_frames(platform::dots) {
   const display::display_state& s = display::view();
-  if (s.mode->mode == 9 && s.visible_changes != last_changes && s.active_page == 1) frames.push_back(s.mode9_pages[0]);
+  if (s.mode->mode == 9 && s.visible_changes != last_changes && s.active_page == 1)
+    frames.push_back(s.mode9_pages[0]);
   last_changes = s.visible_changes;
 }
 
@@ -195,8 +198,8 @@ TEST_F(Korvan4Test, EveryMissingFileStillEndsInTheCredits) {
     const char* missing;
     std::vector<int> modes;
   } cases[] = {
-      {nullptr, {0, 13, 9, 13, 0}},       {"ice.map", {0, 9, 13, 0}},
-      {"scape.pic", {0, 13, 9, 13, 0}},   {"korvan4.txt", {0, 13, 9, 13, 0}},
+      {nullptr, {0, 13, 9, 13, 0}},     {"ice.map", {0, 9, 13, 0}},
+      {"scape.pic", {0, 13, 9, 13, 0}}, {"korvan4.txt", {0, 13, 9, 13, 0}},
       {"later.pic", {0, 13, 9, 13, 0}},
   };
   for (const auto& c : cases) {
@@ -212,7 +215,8 @@ TEST_F(Korvan4Test, EveryMissingFileStillEndsInTheCredits) {
     EXPECT_EQ(fixtures::captured_output, "");
     EXPECT_EQ(modes_seen, c.modes) << (c.missing ? c.missing : "none");
     EXPECT_EQ(fixtures::text_row(1).substr(0, 44), "Complete demo and artwork created by: Orvath");
-    EXPECT_EQ(fixtures::text_row(6).substr(0, 13), "\xB0\xB0\xB0\xB1\xB1\xB1\xB2\xB2\xB2\xDB\xDB\xDB ");
+    EXPECT_EQ(fixtures::text_row(6).substr(0, 13),
+              "\xB0\xB0\xB0\xB1\xB1\xB1\xB2\xB2\xB2\xDB\xDB\xDB ");
     EXPECT_EQ(fixtures::text_row(8).substr(0, 20), "Or call Drevhold at ");
     EXPECT_EQ(display::view().text_pages[0][5 * 80].attribute, 0x1C);
     EXPECT_EQ(display::view().text_pages[0][5 * 80 + 79].attribute, 0x07);

@@ -31,9 +31,15 @@ TEST_F(Korvan5Test, RampsGiveEveryAttributeItsShade) {
   const struct {
     int attribute;
     std::int32_t value;
-  } cases[] = {{1, 1179648}, {16, 4128768}, {64, 4144959}, {96, 63},
-               {113, 770},   {115, 2824},   {240, 31 + 256 * 63 + 65536 * 32},
-               {255, 15679}, {0, 0}};
+  } cases[] = {{1, 1179648},
+               {16, 4128768},
+               {64, 4144959},
+               {96, 63},
+               {113, 770},
+               {115, 2824},
+               {240, 31 + 256 * 63 + 65536 * 32},
+               {255, 15679},
+               {0, 0}};
   for (const auto& c : cases) EXPECT_EQ(palette_value(c.attribute), c.value) << c.attribute;
   // The four colours that occur twice.
   EXPECT_EQ(palette_value(1), palette_value(169));
@@ -41,7 +47,7 @@ TEST_F(Korvan5Test, RampsGiveEveryAttributeItsShade) {
 }
 
 TEST_F(Korvan5Test, WavePathFollowsTheSine) {
-  const std::pair<int, int> cases[] = {{0, 180},   {1, 180},   {2, 181},  {12, 185},
+  const std::pair<int, int> cases[] = {{0, 180},   {1, 180},   {2, 181},   {12, 185},
                                        {43, 175},  {102, 177}, {103, 176}, {200, 185},
                                        {294, 175}, {318, 182}, {319, 182}};
   for (auto [x, y] : cases) EXPECT_EQ(korvan5::wave_path()[x], y) << x;

@@ -1,7 +1,8 @@
+#include "services/reals.h"
+
 #include <gtest/gtest.h>
 
 #include "services/errors.h"
-#include "services/reals.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ TEST_F(RealsTest, ConversionToSixteenBitsRoundsHalfToEven) {
     int expected;  // or the error number when out of range
     bool overflow;
   } cases[] = {
-      {0.5L, 0, false},      {1.5L, 2, false},     {2.5L, 2, false},
-      {3.5L, 4, false},      {-0.5L, 0, false},    {-1.5L, -2, false},
+      {0.5L, 0, false},         {1.5L, 2, false},           {2.5L, 2, false},
+      {3.5L, 4, false},         {-0.5L, 0, false},          {-1.5L, -2, false},
       {32767.4L, 32767, false}, {-32768.5L, -32768, false}, {2.5L * 3, 8, false},
-      {2.5L * 5, 12, false}, {32767.5L, 6, true},  {-32768.6L, 6, true},
+      {2.5L * 5, 12, false},    {32767.5L, 6, true},        {-32768.6L, 6, true},
   };
   for (const auto& c : cases) {
     if (c.overflow)
