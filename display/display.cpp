@@ -128,44 +128,7 @@ display_state& state() { return the_state; }
 
 // ---- Charging ---------------------------------------------------------------------
 
-work& work::operator+=(const work& other) {
-  mode13_pixels += other.mode13_pixels;
-  mode9_bytes += other.mode9_bytes;
-  mode9_pixels += other.mode9_pixels;
-  text_cells += other.text_cells;
-  return *this;
-}
-
-work bulk_pixels(const mode_description& m, std::int64_t pixels) {
-  work w;
-  if (m.mode == 9)
-    w.mode9_bytes = (pixels + 7) / 8;
-  else
-    w.mode13_pixels = pixels;
-  return w;
-}
-
-work single_pixels(const mode_description& m, std::int64_t pixels) {
-  work w;
-  if (m.mode == 9)
-    w.mode9_pixels = pixels;
-  else
-    w.mode13_pixels = pixels;
-  return w;
-}
-
 void note_screen_used() { screen_used = true; }
-
-void note_visible_drawing(display_state& s) {
-  if (s.active_page == s.visible_page) ++s.visible_changes;
-}
-
-void charge(const work& done) {
-  namespace cost = platform::cost;
-  platform::advance(cost::service_call + done.mode13_pixels * cost::mode13_pixel +
-                    done.mode9_bytes * cost::mode9_byte + done.mode9_pixels * cost::mode9_pixel +
-                    done.text_cells * cost::text_cell);
-}
 
 void refuse(int error_number) {
   charge();

@@ -2,6 +2,7 @@
 // block capture and put, page copy. All work on the active page and share the last point.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,17 +20,28 @@ const mode_description& require_graphics(const display_state& s) {
   return *s.mode;
 }
 
-// A real coordinate: nearest integer, a half to even, into 32 bits; the low 16 bits count.
-std::int16_t to_coordinate(float value) {
-  // A whole number of the 16-bit range, the usual argument, is its own coordinate.
-  if (value >= -32768.0f && value <= 32767.0f) {
-    const auto whole = static_cast<std::int16_t>(value);
-    if (static_cast<float>(whole) == value) return whole;
-  }
+// A coordinate that is not a whole number of the 16-bit range: rounded a half to even
+// into 32 bits, of which the low 16 bits count. Kept out of line, away from the usual case.
+[[gnu::noinline]] std::int16_t to_coordinate_rounded(float value) {
   // The conversion raises error 6 beyond 32 bits; the call is charged before that.
   if (!(value >= -2147483648.0f && value < 2147483648.0f)) charge();
   const std::int32_t whole = services::to_int32(value);
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole)));
+}
+
+// A whole number of the 16-bit range, the usual argument, is its own coordinate; it
+// converts without side effects (-32768 takes the rounding path, which gives the same).
+inline bool whole_coordinate(float value, std::int16_t& coordinate) {
+  if (!(std::fabs(value) <= 32767.0f)) return false;
+  const auto whole = static_cast<std::int32_t>(value);
+  coordinate = static_cast<std::int16_t>(whole);
+  return static_cast<float>(whole) == value;
+}
+
+// A real coordinate: nearest integer, a half to even, into 32 bits; the low 16 bits count.
+inline std::int16_t to_coordinate(float value) {
+  std::int16_t coordinate;
+  return whole_coordinate(value, coordinate) ? coordinate : to_coordinate_rounded(value);
 }
 
 point to_point(float x, float y) {
@@ -37,8 +49,17 @@ point to_point(float x, float y) {
   return {px, to_coordinate(y)};
 }
 
+// The side-effect-free conversion of a point with whole coordinates. The block transfers
+// convert this way before their first call, so the coordinates stay in registers; when it
+// fails they convert again through to_point, in the usual order.
+inline bool whole_point(float x, float y, point& p) {
+  return whole_coordinate(x, p.x) & whole_coordinate(y, p.y);
+}
+
+// As unsigned comparisons: a negative coordinate becomes larger than any width.
 bool on_screen(const mode_description& m, int x, int y) {
-  return x >= 0 && x < m.width && y >= 0 && y < m.height;
+  return static_cast<unsigned>(x) < static_cast<unsigned>(m.width) &&
+         static_cast<unsigned>(y) < static_cast<unsigned>(m.height);
 }
 
 // The colour of a line or box: -1 stands for the foreground colour.
@@ -78,7 +99,7 @@ std::int16_t intersect(std::int16_t a_across, std::int16_t a_along, std::int16_t
 }
 
 struct segment {
-  point first, second;
+  point first{}, second{};
   bool second_moved_last = false;
 };
 
@@ -178,14 +199,26 @@ std::int64_t draw_segment(display_state& s, const segment& seg, std::uint8_t col
   return set;
 }
 
-void line_between(display_state& s, point first, point second, int attribute, std::int16_t style) {
+inline void line_between(display_state& s, point first, point second, int attribute,
+                         std::int16_t style) {
   const std::uint8_t colour = drawing_colour(s, attribute);
+  const mode_description& m = *s.mode;
   segment seg{first, second};
   std::int64_t set = 0;
-  if (clip(*s.mode, seg)) set = draw_segment(s, seg, colour, static_cast<std::uint16_t>(style));
+  // Both ends on the screen: the clipper would leave the segment as it is.
+  const bool inside = on_screen(m, first.x, first.y) && on_screen(m, second.x, second.y);
+  if (inside && first.y == second.y && static_cast<std::uint16_t>(style) == solid_line) {
+    // A solid row: one fill, whichever end comes first.
+    const int left = std::min(first.x, second.x);
+    const int run = std::abs(second.x - first.x) + 1;
+    std::memset(page_pixels(s, s.active_page) + first.y * m.width + left, colour, run);
+    set = run;
+  } else if (inside || clip(m, seg)) {
+    set = draw_segment(s, seg, colour, static_cast<std::uint16_t>(style));
+  }
   s.line_style = solid_line;
   if (set > 0) note_visible_drawing(s);
-  charge(single_pixels(*s.mode, set));
+  charge(single_pixels(m, set));
 }
 
 void store_word(std::uint8_t* at, int value) {
@@ -222,7 +255,7 @@ void set_pixel(float x, float y, int attribute) {
     charge();
     return;
   }
-  m.plot(s, p.x, p.y, colour);
+  page_pixels(s, s.active_page)[p.y * m.width + p.x] = colour;
   note_visible_drawing(s);
   charge(single_pixels(m, 1));
 }
@@ -236,18 +269,35 @@ std::int16_t read_pixel(float x, float y) {
     charge();
     return -1;
   }
-  const std::int16_t attribute = m.pixel(s, p.x, p.y);
+  const std::int16_t attribute = page_pixels(s, s.active_page)[p.y * m.width + p.x];
   charge(single_pixels(m, 1));
   return attribute;
 }
 
-void draw_line(float x1, float y1, float x2, float y2, int attribute, std::int16_t style) {
+namespace {
+// An operation's coordinates that are not all whole numbers convert after the checks that
+// come before them, in the usual order. Out of line, so that the usual case keeps its
+// arguments in registers across its first calls.
+[[gnu::noinline]] void draw_line_rounded(float x1, float y1, float x2, float y2, int attribute,
+                                         std::int16_t style) {
   note_screen_used();
   display_state& s = state();
   require_graphics(s);
   const point first = to_point(x1, y1);
   s.last_point = first;
   const point second = to_point(x2, y2);
+  s.last_point = second;
+  line_between(s, first, second, attribute, style);
+}
+}  // namespace
+
+void draw_line(float x1, float y1, float x2, float y2, int attribute, std::int16_t style) {
+  point first{}, second{};
+  if (!(whole_point(x1, y1, first) & whole_point(x2, y2, second)))
+    return draw_line_rounded(x1, y1, x2, y2, attribute, style);
+  note_screen_used();
+  display_state& s = state();
+  require_graphics(s);
   s.last_point = second;
   line_between(s, first, second, attribute, style);
 }
@@ -294,21 +344,17 @@ std::size_t block_size(int width, int height) {
   return 4 + data_size(*state().mode, width, height);
 }
 
-void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer,
-                   std::size_t offset) {
-  note_screen_used();
-  display_state& s = state();
-  const mode_description& m = require_graphics(s);
-  const point first = to_point(x1, y1);
-  s.last_point = first;
-  const point second = to_point(x2, y2);
-  s.last_point = second;
+namespace {
+// A capture once its corners are converted.
+inline void capture_rectangle(display_state& s, point first, point second,
+                              std::span<std::uint8_t> buffer, std::size_t offset) {
+  const mode_description& m = *s.mode;
   // Only rectangles wholly on the screen are captured.
   if (!on_screen(m, first.x, first.y) || !on_screen(m, second.x, second.y)) refuse(5);
   const int left = std::min(first.x, second.x), top = std::min(first.y, second.y);
   const int width = std::abs(second.x - first.x) + 1;
   const int height = std::abs(second.y - first.y) + 1;
-  const std::size_t size = block_size(width, height);
+  const std::size_t size = 4 + data_size(m, width, height);
   if (offset > buffer.size() || buffer.size() - offset < size) refuse(5);
 
   std::uint8_t* block = buffer.data() + offset;
@@ -316,19 +362,26 @@ void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_
   store_word(block + 2, height);
   std::uint8_t* data = block + 4;
   const std::uint8_t* pixels = page_pixels(s, s.active_page);
-  if (m.planes == 1) {
-    for (int r = 0; r < height; ++r)
-      copy_row(data + r * width, pixels + (top + r) * m.width + left, width);
+  // The stride in a local: the byte stores below could otherwise alias the mode record.
+  const int stride = m.width, planes = m.planes;
+  if (planes == 1) {
+    const std::uint8_t* from = pixels + top * stride + left;
+    if (width == 1) {
+#pragma GCC unroll 4
+      for (int r = 0; r < height; ++r, from += stride) data[r] = *from;
+    } else {
+      for (int r = 0; r < height; ++r, from += stride, data += width) copy_row(data, from, width);
+    }
   } else {
     // Mode 9: each row as its four bit planes in turn, plane 0 first, bit 7 leftmost.
     const int plane_bytes = (width + 7) / 8;
     std::memset(data, 0, size - 4);
     for (int r = 0; r < height; ++r) {
-      const std::uint8_t* row = pixels + (top + r) * m.width + left;
-      std::uint8_t* out = data + r * plane_bytes * m.planes;
+      const std::uint8_t* row = pixels + (top + r) * stride + left;
+      std::uint8_t* out = data + r * plane_bytes * planes;
       for (int x = 0; x < width; ++x) {
         const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
-        for (int plane = 0; plane < m.planes; ++plane)
+        for (int plane = 0; plane < planes; ++plane)
           if (row[x] & (1 << plane)) out[plane * plane_bytes + x / 8] |= bit;
       }
     }
@@ -336,46 +389,101 @@ void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_
   charge(bulk_pixels(m, static_cast<std::int64_t>(width) * height));
 }
 
-void put_block(float x, float y, std::span<const std::uint8_t> buffer, std::size_t offset,
-               int put_mode) {
+// As draw_line_rounded: coordinates that are not whole numbers, in the usual order.
+[[gnu::noinline]] void capture_block_rounded(float x1, float y1, float x2, float y2,
+                                             std::span<std::uint8_t> buffer, std::size_t offset) {
   note_screen_used();
   display_state& s = state();
-  const mode_description& m = require_graphics(s);
-  if (put_mode < 0 || put_mode > 4) refuse(5);
-  const point p = to_point(x, y);
-  s.last_point = p;
+  require_graphics(s);
+  const point first = to_point(x1, y1);
+  s.last_point = first;
+  const point second = to_point(x2, y2);
+  s.last_point = second;
+  capture_rectangle(s, first, second, buffer, offset);
+}
+}  // namespace
+
+void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer,
+                   std::size_t offset) {
+  point first{}, second{};
+  if (!(whole_point(x1, y1, first) & whole_point(x2, y2, second)))
+    return capture_block_rounded(x1, y1, x2, y2, buffer, offset);
+  note_screen_used();
+  display_state& s = state();
+  require_graphics(s);
+  s.last_point = second;
+  capture_rectangle(s, first, second, buffer, offset);
+}
+
+namespace {
+// A put once its place is converted and its put mode checked.
+inline void put_at(display_state& s, point p, std::span<const std::uint8_t> buffer,
+                   std::size_t offset, int put_mode) {
+  const mode_description& m = *s.mode;
   if (offset > buffer.size() || buffer.size() - offset < 4) refuse(5);
   const std::uint8_t* block = buffer.data() + offset;
-  const int width = load_word(block) / m.bits_per_pixel;
+  // Mode 13's eight bits per pixel as a constant divisor: a shift, where a division by the
+  // mode's field would cost more than a one-column block's copy.
+  const int row_bits = load_word(block);
+  const int width = m.bits_per_pixel == 8 ? row_bits / 8 : row_bits / m.bits_per_pixel;
   const int height = load_word(block + 2);
   if (!on_screen(m, p.x, p.y) || !on_screen(m, p.x + width - 1, p.y + height - 1)) refuse(5);
   // A header promising more pixels than the buffer holds is refused (mended: it read past it).
-  if (buffer.size() - offset < block_size(width, height)) refuse(5);
+  if (buffer.size() - offset < 4 + data_size(m, width, height)) refuse(5);
 
-  const std::uint8_t* data = block + 4;
-  std::uint8_t* pixels = page_pixels(s, s.active_page);
-  for (int r = 0; r < height; ++r) {
-    std::uint8_t* row = pixels + (p.y + r) * m.width + p.x;
-    if (m.planes == 1) {
-      const std::uint8_t* in = data + r * width;
-      if (put_mode == 3) {
-        copy_row(row, in, width);
-      } else {
-        for (int c = 0; c < width; ++c) row[c] = m.combine(in[c], row[c], put_mode);
-      }
+  const std::uint8_t* in = block + 4;
+  // Mode and stride in locals: the byte stores below could otherwise alias the mode record.
+  const int stride = m.width, planes = m.planes;
+  const auto combine = m.combine;
+  std::uint8_t* row = page_pixels(s, s.active_page) + p.y * stride + p.x;
+  if (planes == 1 && put_mode == 3) {
+    if (width == 1) {
+#pragma GCC unroll 4
+      for (int r = 0; r < height; ++r, row += stride) *row = in[r];
     } else {
-      const int plane_bytes = (width + 7) / 8;
-      const std::uint8_t* in = data + r * plane_bytes * m.planes;
+      for (int r = 0; r < height; ++r, row += stride, in += width) copy_row(row, in, width);
+    }
+  } else if (planes == 1) {
+    for (int r = 0; r < height; ++r, row += stride, in += width)
+      for (int c = 0; c < width; ++c) row[c] = combine(in[c], row[c], put_mode);
+  } else {
+    const int plane_bytes = (width + 7) / 8;
+    for (int r = 0; r < height; ++r, row += stride, in += plane_bytes * planes) {
       for (int c = 0; c < width; ++c) {
         std::uint8_t attribute = 0;
-        for (int plane = 0; plane < m.planes; ++plane)
+        for (int plane = 0; plane < planes; ++plane)
           if (in[plane * plane_bytes + c / 8] & (0x80 >> (c & 7))) attribute |= 1 << plane;
-        row[c] = m.combine(attribute, row[c], put_mode);
+        row[c] = combine(attribute, row[c], put_mode);
       }
     }
   }
   if (width > 0 && height > 0) note_visible_drawing(s);
   charge(bulk_pixels(m, static_cast<std::int64_t>(width) * height));
+}
+
+// As draw_line_rounded: a place that is not whole numbers, in the usual order.
+[[gnu::noinline]] void put_block_rounded(float x, float y, std::span<const std::uint8_t> buffer,
+                                         std::size_t offset, int put_mode) {
+  note_screen_used();
+  display_state& s = state();
+  require_graphics(s);
+  if (put_mode < 0 || put_mode > 4) refuse(5);
+  const point p = to_point(x, y);
+  s.last_point = p;
+  put_at(s, p, buffer, offset, put_mode);
+}
+}  // namespace
+
+void put_block(float x, float y, std::span<const std::uint8_t> buffer, std::size_t offset,
+               int put_mode) {
+  point p{};
+  if (!whole_point(x, y, p)) return put_block_rounded(x, y, buffer, offset, put_mode);
+  note_screen_used();
+  display_state& s = state();
+  require_graphics(s);
+  if (put_mode < 0 || put_mode > 4) refuse(5);
+  s.last_point = p;
+  put_at(s, p, buffer, offset, put_mode);
 }
 
 void copy_page(int source, int destination) {

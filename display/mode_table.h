@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "display/display_state.h"
+#include "platform/costs.h"
 
 namespace display {
 
@@ -19,8 +20,16 @@ const mode_description* find_mode(int mode, int text_columns);
 inline bool is_graphics(const mode_description& m) { return m.width > 0; }
 
 // The attributes of one page of the current graphics mode, row by row, width per row.
-std::uint8_t* page_pixels(display_state& s, int page);
-const std::uint8_t* page_pixels(const display_state& s, int page);
+// Inline with the other helpers below: the drawing operations call them on every pixel
+// and every one-column block, where a call costs more than the work.
+inline std::uint8_t* page_pixels(display_state& s, int page) {
+  if (s.mode->mode == 9) return s.mode9_pages[page].data();
+  return s.mode13_window.data();
+}
+inline const std::uint8_t* page_pixels(const display_state& s, int page) {
+  if (s.mode->mode == 9) return s.mode9_pages[page].data();
+  return s.mode13_window.data();
+}
 // The cells of one text page.
 text_cell* page_cells(display_state& s, int page);
 
@@ -37,20 +46,47 @@ struct work {
   std::int64_t mode9_bytes = 0;
   std::int64_t mode9_pixels = 0;
   std::int64_t text_cells = 0;
-  work& operator+=(const work& other);
+  work& operator+=(const work& other) {
+    mode13_pixels += other.mode13_pixels;
+    mode9_bytes += other.mode9_bytes;
+    mode9_pixels += other.mode9_pixels;
+    text_cells += other.text_cells;
+    return *this;
+  }
 };
 // Pixels written or read in bulk (rows at a time): in mode 9 eight pixels are one byte.
-work bulk_pixels(const mode_description& m, std::int64_t pixels);
+inline work bulk_pixels(const mode_description& m, std::int64_t pixels) {
+  work w;
+  if (m.mode == 9)
+    w.mode9_bytes = (pixels + 7) / 8;
+  else
+    w.mode13_pixels = pixels;
+  return w;
+}
 // Pixels set or read one at a time (single pixels, lines).
-work single_pixels(const mode_description& m, std::int64_t pixels);
+inline work single_pixels(const mode_description& m, std::int64_t pixels) {
+  work w;
+  if (m.mode == 9)
+    w.mode9_pixels = pixels;
+  else
+    w.mode13_pixels = pixels;
+  return w;
+}
 
 // Every display operation starts with this: the program has used the screen, so the
 // start-up screen is put back when it ends.
 void note_screen_used();
 // Counts a change of what is visible when the active page is the one on view.
-void note_visible_drawing(display_state& s);
+inline void note_visible_drawing(display_state& s) {
+  if (s.active_page == s.visible_page) ++s.visible_changes;
+}
 // Charges a finished operation: the call plus its work.
-void charge(const work& done = {});
+inline void charge(const work& done = {}) {
+  namespace cost = platform::cost;
+  platform::advance(cost::service_call + done.mode13_pixels * cost::mode13_pixel +
+                    done.mode9_bytes * cost::mode9_byte + done.mode9_pixels * cost::mode9_pixel +
+                    done.text_cells * cost::text_cell);
+}
 // Refuses an operation: charges the call and raises the error (it does not return).
 [[noreturn]] void refuse(int error_number);
 

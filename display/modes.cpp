@@ -217,16 +217,6 @@ const mode_description* find_mode(int mode, int text_columns) {
   return found;
 }
 
-std::uint8_t* page_pixels(display_state& s, int page) {
-  if (s.mode->mode == 9) return s.mode9_pages[page].data();
-  return s.mode13_window.data();
-}
-
-const std::uint8_t* page_pixels(const display_state& s, int page) {
-  if (s.mode->mode == 9) return s.mode9_pages[page].data();
-  return s.mode13_window.data();
-}
-
 text_cell* page_cells(display_state& s, int page) { return s.text_pages[page].data(); }
 
 }  // namespace display

@@ -1,6 +1,7 @@
 #include "platform/frame_render.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/font.h"
@@ -54,10 +55,19 @@ void render_text(const display::display_state& state, dots time, native_frame& f
         std::uint8_t* out =
             &frame.indices[static_cast<std::size_t>(row * text_cell_height + y) * frame.width +
                            column * text_cell_width * scale];
+        // The scales of 80 and 40 columns as fixed stores: a loop over the scale becomes a
+        // library fill of one or two bytes per pixel.
         for (int x = 0; x < text_cell_width; ++x) {
           const bool lit = x < 8 ? (bits & (0x80 >> x)) != 0 : line_drawing && (bits & 1) != 0;
           const std::uint8_t colour = lit ? foreground : background;
-          for (int s = 0; s < scale; ++s) *out++ = colour;
+          if (scale == 1) {
+            out[x] = colour;
+          } else if (scale == 2) {
+            out[2 * x] = colour;
+            out[2 * x + 1] = colour;
+          } else {
+            for (int s = 0; s < scale; ++s) out[x * scale + s] = colour;
+          }
         }
       }
     }
@@ -116,6 +126,14 @@ std::vector<axis_sample> sharp_axis(int source, int target) {
   return samples;
 }
 
+// std::lround of a blended component without the library call: half away from zero. The
+// float widens to double exactly, and adding a half is exact there for every value that
+// can round to a nonzero whole number.
+std::uint8_t round_component(float value) {
+  const double wide = value;
+  return static_cast<std::uint8_t>(static_cast<long>(wide >= 0 ? wide + 0.5 : wide - 0.5));
+}
+
 }  // namespace
 
 rgb8 widen(display::rgb6 colour) {
@@ -150,29 +168,53 @@ std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height)
 
   const std::vector<axis_sample> across = sharp_axis(frame.width, shown_width);
   const std::vector<axis_sample> down = sharp_axis(frame.height, shown_height);
-  auto colour_at = [&](int x, int y) {
-    return frame.palette[frame.indices[static_cast<std::size_t>(y) * frame.width + x]];
-  };
+  // The palette's components as floats once, not per blended pixel: the same values the
+  // blend below would convert each time.
+  std::vector<std::array<float, 3>> components(frame.palette.size());
+  for (std::size_t i = 0; i < frame.palette.size(); ++i)
+    components[i] = {static_cast<float>(frame.palette[i].red),
+                     static_cast<float>(frame.palette[i].green),
+                     static_cast<float>(frame.palette[i].blue)};
+  const rgb8* palette = frame.palette.data();
+  const std::uint8_t* indices = frame.indices.data();
   auto mix = [](float a, float b, float w) { return a + (b - a) * w; };
   for (int y = 0; y < shown_height; ++y) {
     const axis_sample& v = down[y];
+    const std::uint8_t* upper_row = indices + static_cast<std::size_t>(v.first) * frame.width;
+    const std::uint8_t* lower_row = indices + static_cast<std::size_t>(v.second) * frame.width;
     rgb8* row = &out[static_cast<std::size_t>(top + y) * width + left];
+    // A row sampled as the one above it is that row again (the integer enlargement repeats
+    // most rows).
+    if (y > 0 && v.first == down[y - 1].first && v.second == down[y - 1].second &&
+        v.weight == down[y - 1].weight) {
+      std::copy(row - width, row - width + shown_width, row);
+      continue;
+    }
     for (int x = 0; x < shown_width; ++x) {
       const axis_sample& h = across[x];
-      const rgb8 a = colour_at(h.first, v.first);
+      const std::uint8_t a = upper_row[h.first];
       if (h.weight == 0 && v.weight == 0) {
-        row[x] = a;
+        row[x] = palette[a];
         continue;
       }
-      const rgb8 b = colour_at(h.second, v.first);
-      const rgb8 c = colour_at(h.first, v.second);
-      const rgb8 d = colour_at(h.second, v.second);
-      auto channel = [&](std::uint8_t rgb8::*part) {
-        const float upper = mix(a.*part, b.*part, h.weight);
-        const float lower = mix(c.*part, d.*part, h.weight);
-        return static_cast<std::uint8_t>(std::lround(mix(upper, lower, v.weight)));
+      const std::uint8_t b = upper_row[h.second];
+      const std::uint8_t c = lower_row[h.first];
+      const std::uint8_t d = lower_row[h.second];
+      // Four samples of one colour blend to that colour exactly: a + (a - a) * w is a.
+      if (a == b && a == c && a == d) {
+        row[x] = palette[a];
+        continue;
+      }
+      // A zero weight adds (b - a) * 0, exactly nothing: those blends are one-dimensional.
+      auto channel = [&](int k) {
+        if (h.weight == 0)
+          return round_component(mix(components[a][k], components[c][k], v.weight));
+        const float upper = mix(components[a][k], components[b][k], h.weight);
+        if (v.weight == 0) return round_component(upper);
+        const float lower = mix(components[c][k], components[d][k], h.weight);
+        return round_component(mix(upper, lower, v.weight));
       };
-      row[x] = {channel(&rgb8::red), channel(&rgb8::green), channel(&rgb8::blue)};
+      row[x] = {channel(0), channel(1), channel(2)};
     }
   }
   return out;

@@ -1,0 +1,162 @@
+// The drawing operations take whole-number coordinates on a short path and every other
+// real on a rounding path; both must give the same pixels, last point, charges and errors.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "display/display.h"
+#include "platform/clock.h"
+#include "services/errors.h"
+
+namespace {
+
+using display::point;
+
+class DrawingConversion : public ::testing::Test {
+ protected:
+  void SetUp() override { start(13); }
+
+  static void start(int mode) {
+    platform::reset_clock();
+    services::start_program({});
+    services::set_error_trap();
+    display::start_up();
+    display::set_screen_mode(mode);
+    // A pattern to capture from: every pixel different along a row and down a column.
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x)
+        display::state().mode13_window[y * 320 + x] = static_cast<std::uint8_t>(x * 3 + y * 7);
+  }
+};
+
+int error_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const services::trapped_error& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// What an operation leaves behind: the screen, the last point, the time it charged.
+struct outcome {
+  std::array<std::uint8_t, 64000> screen;
+  point last_point;
+  platform::dots charged;
+  std::array<std::uint8_t, 64> buffer;
+};
+
+std::array<std::uint8_t, 64> block{};
+
+outcome run(const std::function<void()>& call) {
+  block.fill(0);
+  const platform::dots before = platform::virtual_now();
+  call();
+  outcome o{};
+  std::copy_n(display::view().mode13_window.begin(), 64000, o.screen.begin());
+  o.last_point = display::view().last_point;
+  o.charged = platform::virtual_now() - before;
+  o.buffer = block;
+  return o;
+}
+
+TEST_F(DrawingConversion, RealsActAsTheirRoundedWholeNumbers) {
+  // Halves round to even; the fractional and the whole call must agree in everything.
+  const struct {
+    std::string name;
+    std::function<void()> real, whole;
+  } cases[] = {
+      {"row line", [] { display::draw_line(10.5f, 20.4f, 100.5f, 20.4f, 3); },
+       [] { display::draw_line(10, 20, 100, 20, 3); }},
+      {"slanted line", [] { display::draw_line(300.6f, 2.5f, -20.5f, 150.5f, 9); },
+       [] { display::draw_line(301, 2, -20, 150, 9); }},
+      {"capture", [] { display::capture_block(4.5f, 7.5f, 4.4f, 18.6f, block, 2); },
+       [] { display::capture_block(4, 8, 4, 19, block, 2); }},
+      {"capture wide", [] { display::capture_block(30.5f, 0, 11.5f, 1.5f, block, 0); },
+       [] { display::capture_block(30, 0, 12, 2, block, 0); }},
+      {"put",
+       [] {
+         display::capture_block(5, 5, 5, 16, block, 0);
+         display::put_block(7.5f, 9.5f, block, 0, 3);
+       },
+       [] {
+         display::capture_block(5, 5, 5, 16, block, 0);
+         display::put_block(8, 10, block, 0, 3);
+       }},
+      {"put xor",
+       [] {
+         display::capture_block(5, 5, 9, 6, block, 0);
+         display::put_block(0.5f, 199.4f - 1, block, 0, 4);
+       },
+       [] {
+         display::capture_block(5, 5, 9, 6, block, 0);
+         display::put_block(0, 198, block, 0, 4);
+       }},
+  };
+  for (const auto& c : cases) {
+    start(13);
+    const outcome real = run(c.real);
+    start(13);
+    const outcome whole = run(c.whole);
+    EXPECT_EQ(real.screen, whole.screen) << c.name;
+    EXPECT_EQ(real.last_point, whole.last_point) << c.name;
+    EXPECT_EQ(real.charged, whole.charged) << c.name;
+    EXPECT_EQ(real.buffer, whole.buffer) << c.name;
+  }
+}
+
+TEST_F(DrawingConversion, TheLowestSixteenBitCoordinateTakesTheRoundingPath) {
+  display::fill_box(0, 0, 319, 199, 0);
+  display::draw_line(-32768, 5, 5, 5, 4);
+  EXPECT_EQ(display::view().last_point, (point{5, 5}));
+  for (int x = 0; x <= 6; ++x) EXPECT_EQ(display::read_pixel(x, 5), x <= 5 ? 4 : 0) << x;
+  display::set_pixel(-32768, 3, 1);
+  EXPECT_EQ(display::view().last_point, (point{-32768, 3}));
+}
+
+TEST_F(DrawingConversion, ErrorsComeInTheUsualOrder) {
+  // The text mode is refused before a coordinate overflows; a put mode before the place.
+  const struct {
+    std::string name;
+    int mode;
+    std::function<void()> call;
+    int error;
+    point last_point;
+  } cases[] = {
+      {"capture in text", 0, [] { display::capture_block(3e9f, 0, 1, 1, block, 0); }, 5, {}},
+      {"put in text", 0, [] { display::put_block(3e9f, 0, block, 0, 3); }, 5, {}},
+      {"line in text", 0, [] { display::draw_line(3e9f, 0, 1, 1); }, 5, {}},
+      {"bad put mode", 13, [] { display::put_block(3e9f, 0, block, 0, 7); }, 5, {160, 100}},
+      {"capture corner", 13, [] { display::capture_block(1, 2, 3e9f, 1, block, 0); }, 6, {1, 2}},
+      {"capture first",
+       13,
+       [] { display::capture_block(-3e9f, 2, 3, 1, block, 0); },
+       6,
+       {160, 100}},
+      {"put place", 13, [] { display::put_block(1, -3e9f, block, 0, 3); }, 6, {160, 100}},
+      {"line end", 13, [] { display::draw_line(7, 8, 1, 3e9f); }, 6, {7, 8}},
+  };
+  for (const auto& c : cases) {
+    start(c.mode);
+    EXPECT_EQ(error_of(c.call), c.error) << c.name;
+    if (c.mode == 13) {
+      EXPECT_EQ(display::view().last_point, c.last_point) << c.name;
+    }
+  }
+}
+
+TEST_F(DrawingConversion, ARowLineIsTheSameFromEitherEnd) {
+  const outcome forward = run([] { display::draw_line(3, 50, 250, 50, 6); });
+  start(13);
+  const outcome backward = run([] { display::draw_line(250, 50, 3, 50, 6); });
+  EXPECT_EQ(forward.screen, backward.screen);
+  EXPECT_EQ(forward.charged, backward.charged);
+  EXPECT_EQ(backward.last_point, (point{3, 50}));
+  EXPECT_EQ(display::read_pixel(2, 50), static_cast<std::int16_t>((2 * 3 + 50 * 7) & 0xFF));
+  EXPECT_EQ(display::read_pixel(250, 50), 6);
+}
+
+}  // namespace
