@@ -13,8 +13,6 @@
 namespace display {
 namespace {
 
-display_state the_state{};
-bool screen_used = false;
 screen_record start_record{};
 glyph_source glyphs = nullptr;
 
@@ -124,11 +122,10 @@ void restore_start_up_screen() {
 
 }  // namespace
 
-display_state& state() { return the_state; }
+display_state the_state{};
+bool screen_used = false;
 
 // ---- Charging ---------------------------------------------------------------------
-
-void note_screen_used() { screen_used = true; }
 
 void refuse(int error_number) {
   charge();

@@ -103,7 +103,8 @@ static_assert(sizeof(display_state::mode9_pages[0]) == 640 * 350);
 static_assert(sizeof(display_state::text_pages[0]) == 80 * 25 * 2);
 
 // The one display state of the program. Presenters use view(): read only.
-display_state& state();
+extern display_state the_state;
+inline display_state& state() { return the_state; }
 inline const display_state& view() { return state(); }
 
 }  // namespace display

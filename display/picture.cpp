@@ -27,7 +27,6 @@ struct picture_reader {
   std::array<std::uint8_t, 512> buffer{};
   std::size_t count = 0, position = 0;
   bool at_end = false;
-  int error = 0;  // a failed platform read
   platform::dots cost = 0;
 
   // Makes bytes available in the buffer; false at the end of the file or on an error.
@@ -36,8 +35,8 @@ struct picture_reader {
     if (at_end) return false;
     cost += platform::cost::buffer_refill;
     const services::block_read got = services::read_block(file, buffer);
+    // A failed read ends the picture as a short file does.
     if (got.error != 0 || got.count == 0) {
-      error = got.error;
       at_end = true;
       return false;
     }
@@ -65,7 +64,7 @@ void load_picture(std::string_view file_name) {
 
   std::array<std::uint8_t, header_size> header{};
   for (std::uint8_t& byte : header) {
-    if (!reader.fill()) return finish(reader, reader.error != 0 ? reader.error : 54);
+    if (!reader.fill()) return finish(reader, 54);
     byte = reader.buffer[reader.position++];
     reader.cost += platform::cost::file_byte;
   }
@@ -101,7 +100,7 @@ void load_picture(std::string_view file_name) {
   }
   if (visible_changed && s.mode != nullptr && s.mode->mode == 13) ++s.visible_changes;
   // A file shorter than its header says keeps what it gave and reports a bad file.
-  if (stored < length) return finish(reader, reader.error != 0 ? reader.error : 54);
+  if (stored < length) return finish(reader, 54);
   finish(reader, 0);
 }
 

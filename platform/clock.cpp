@@ -1,32 +1,34 @@
 #include "platform/clock.h"
 
 namespace platform {
-namespace {
-dots now_dots = 0;
-dots next_refresh_dots = dots_per_refresh;
-refresh_hook on_refresh = nullptr;
+namespace clock_state {
+dots now = 0;
+dots next_refresh = dots_per_refresh;
 operation_hook on_operation = nullptr;
+}  // namespace clock_state
+
+namespace {
+refresh_hook on_refresh = nullptr;
 }  // namespace
 
 void reset_clock() {
-  now_dots = 0;
-  next_refresh_dots = dots_per_refresh;
+  clock_state::now = 0;
+  clock_state::next_refresh = dots_per_refresh;
 }
 
-dots virtual_now() { return now_dots; }
-dots next_refresh() { return next_refresh_dots; }
+dots virtual_now() { return clock_state::now; }
+dots next_refresh() { return clock_state::next_refresh; }
 
-void advance(dots d) {
-  now_dots += d;
-  while (now_dots >= next_refresh_dots) {
-    const dots at = next_refresh_dots;
-    next_refresh_dots += dots_per_refresh;
+void clock_state::run_hooks() {
+  while (now >= next_refresh) {
+    const dots at = next_refresh;
+    next_refresh += dots_per_refresh;
     if (on_refresh) on_refresh(at);
   }
-  if (on_operation) on_operation(now_dots);
+  if (on_operation) on_operation(now);
 }
 
 void set_refresh_hook(refresh_hook hook) { on_refresh = hook; }
-void set_operation_hook(operation_hook hook) { on_operation = hook; }
+void set_operation_hook(operation_hook hook) { clock_state::on_operation = hook; }
 
 }  // namespace platform

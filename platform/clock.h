@@ -24,9 +24,21 @@ dots virtual_now();
 // The time of the next refresh still to come.
 dots next_refresh();
 
+namespace clock_state {
+extern dots now;
+extern dots next_refresh;
+extern operation_hook on_operation;
+// Runs the hooks that a charge has reached.
+void run_hooks();
+}  // namespace clock_state
+
 // Charges d dots; runs the refresh hook once for each refresh boundary reached, then
-// the operation hook.
-void advance(dots d);
+// the operation hook. Inline: every service operation charges, most reach no hook.
+inline void advance(dots d) {
+  clock_state::now += d;
+  if (clock_state::now >= clock_state::next_refresh || clock_state::on_operation)
+    clock_state::run_hooks();
+}
 
 void set_refresh_hook(refresh_hook hook);
 void set_operation_hook(operation_hook hook);

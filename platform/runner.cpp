@@ -55,6 +55,8 @@ int run_steps(const program& p) {
 int run_program(const program& p, int, char**) {
   // A closed pipe on standard output must not kill the run: the write fails, the run ends.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit on redirected output: the write fails, the run goes on.
+  std::signal(SIGXFSZ, SIG_IGN);
   start_services(p);
   std::unique_ptr<presenter> shown = make_window_presenter(p.title);
   if (!shown) shown = make_terminal_presenter();

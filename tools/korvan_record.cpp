@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -283,6 +284,8 @@ int record(options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit must fail as a full disk does, not kill the tool.
+  std::signal(SIGXFSZ, SIG_IGN);
   options o;
   try {
     for (int i = 1; i < argc; ++i)
