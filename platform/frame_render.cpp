@@ -101,28 +101,17 @@ void render_graphics(const display::display_state& state, native_frame& frame) {
   }
 }
 
-// One axis of the sharp scaling: for each output position the two source pixels it lies
-// between and the weight of the second.
+// The sharp scaling along one axis, as a float weight for the blends below.
 struct axis_sample {
   int first, second;
   float weight;
 };
 
-// The source is first enlarged by the smallest integer factor that reaches the target
-// (nearest), then resampled linearly to the target; so only the edges between source
-// pixels blend, at most one output pixel wide.
-std::vector<axis_sample> sharp_axis(int source, int target) {
-  std::vector<axis_sample> samples(target);
-  const int factor = std::max(1, (target + source - 1) / source);
-  const int enlarged = source * factor;
-  for (int i = 0; i < target; ++i) {
-    const double at = (i + 0.5) * enlarged / target - 0.5;
-    const double base = std::floor(at);
-    const int low = std::clamp(static_cast<int>(base), 0, enlarged - 1);
-    const int high = std::clamp(static_cast<int>(base) + 1, 0, enlarged - 1);
-    samples[i] = {low / factor, high / factor, static_cast<float>(at - base)};
-    if (samples[i].first == samples[i].second) samples[i].weight = 0;
-  }
+std::vector<axis_sample> float_axis(int source, int target) {
+  std::vector<axis_sample> samples;
+  samples.reserve(target);
+  for (const sharp_sample& s : sharp_axis(source, target))
+    samples.push_back({s.first, s.second, static_cast<float>(s.weight)});
   return samples;
 }
 
@@ -135,6 +124,23 @@ std::uint8_t round_component(float value) {
 }
 
 }  // namespace
+
+// The source is first enlarged by the smallest integer factor that reaches the target
+// (nearest), then resampled linearly to the target; so only the edges between source
+// pixels blend, at most one output pixel wide.
+std::vector<sharp_sample> sharp_axis(int source, int target) {
+  std::vector<sharp_sample> samples(target);
+  const int factor = std::max(1, (target + source - 1) / source);
+  const int enlarged = source * factor;
+  for (int i = 0; i < target; ++i) {
+    const double at = (i + 0.5) * enlarged / target - 0.5;
+    const double base = std::floor(at);
+    const int low = std::clamp(static_cast<int>(base), 0, enlarged - 1) / factor;
+    const int high = std::clamp(static_cast<int>(base) + 1, 0, enlarged - 1) / factor;
+    samples[i] = {low, high, low == high ? 0.0 : at - base};
+  }
+  return samples;
+}
 
 rgb8 widen(display::rgb6 colour) {
   return {widen(colour.red), widen(colour.green), widen(colour.blue)};
@@ -166,8 +172,8 @@ std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height)
   const int left = (width - shown_width) / 2;
   const int top = (height - shown_height) / 2;
 
-  const std::vector<axis_sample> across = sharp_axis(frame.width, shown_width);
-  const std::vector<axis_sample> down = sharp_axis(frame.height, shown_height);
+  const std::vector<axis_sample> across = float_axis(frame.width, shown_width);
+  const std::vector<axis_sample> down = float_axis(frame.height, shown_height);
   // The palette's components as floats once, not per blended pixel: the same values the
   // blend below would convert each time.
   std::vector<std::array<float, 3>> components(frame.palette.size());

@@ -31,6 +31,14 @@ struct native_frame {
 };
 native_frame render_native(const display::display_state& state, dots time);
 
+// One output pixel along an axis of the sharp scaling: the two source pixels it lies
+// between and the weight of the second, 0 to 1 (0 where both are the same pixel).
+struct sharp_sample {
+  int first, second;
+  double weight;
+};
+std::vector<sharp_sample> sharp_axis(int source, int target);
+
 // A native frame scaled to 4:3 at width x height with sharp pixels: an integer upscale
 // with nearest, then a linear step to the final size, letterboxed in black.
 std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height);

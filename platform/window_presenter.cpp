@@ -324,17 +324,11 @@ class window_presenter final : public presenter {
     std::uint32_t weight;  // of the second, 0 to 256
   };
   static std::vector<axis_sample> sharp_axis(int source, int target) {
-    std::vector<axis_sample> samples(target);
-    const int factor = std::max(1, (target + source - 1) / source);
-    const int enlarged = source * factor;
-    for (int i = 0; i < target; ++i) {
-      const double at = (i + 0.5) * enlarged / target - 0.5;
-      const double base = std::floor(at);
-      const int low = std::clamp(static_cast<int>(base), 0, enlarged - 1) / factor;
-      const int high = std::clamp(static_cast<int>(base) + 1, 0, enlarged - 1) / factor;
-      const auto weight = static_cast<std::uint32_t>(std::lround((at - base) * 256));
-      samples[i] = {low, high, low == high ? 0u : weight};
-    }
+    std::vector<axis_sample> samples;
+    samples.reserve(target);
+    for (const sharp_sample& s : platform::sharp_axis(source, target))
+      samples.push_back(
+          {s.first, s.second, static_cast<std::uint32_t>(std::lround(s.weight * 256))});
     return samples;
   }
   static std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {

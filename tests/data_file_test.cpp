@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "fixtures.h"
 #include "platform/clock.h"
 #include "platform/costs.h"
 #include "services/errors.h"
@@ -26,14 +27,9 @@ namespace {
 // Each test runs in a fresh temporary directory of its own, as the current directory,
 // with the error trap set so that a raised error arrives as trapped_error.
 struct DataFileTest : ::testing::Test {
-  std::filesystem::path previous, directory;
+  fixtures::scratch_folder folder;
 
   void SetUp() override {
-    previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "data_file_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-    std::filesystem::current_path(directory);
     display::start_up();
     services::program_identity identity;
     identity.module_name = "TEST    ";
@@ -43,11 +39,7 @@ struct DataFileTest : ::testing::Test {
     services::set_error_trap();
   }
 
-  void TearDown() override {
-    services::start_files();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(directory);
-  }
+  void TearDown() override { services::start_files(); }
 };
 
 void write_file(const std::string& name, const std::string& contents) {
@@ -55,16 +47,7 @@ void write_file(const std::string& name, const std::string& contents) {
   out << contents;
 }
 
-// The number of the error that f raises, 0 when it returns.
-template <typename F>
-int error_of(F f) {
-  try {
-    f();
-  } catch (const services::trapped_error& e) {
-    return e.number;
-  }
-  return 0;
-}
+using fixtures::error_of;
 
 std::string shown(float v) {
   char text[32];

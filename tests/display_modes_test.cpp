@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "fixtures.h"
 #include "platform/clock.h"
 #include "platform/costs.h"
 #include "services/errors.h"
@@ -25,15 +26,7 @@ class DisplayModes : public ::testing::Test {
   }
 };
 
-// The error a call raises, 0 when it raises none.
-int error_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const services::trapped_error& e) {
-    return e.number;
-  }
-  return 0;
-}
+using fixtures::error_of;
 
 const display::display_state& s() { return display::view(); }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "fixtures.h"
 #include "platform/clock.h"
 #include "services/errors.h"
 
@@ -32,14 +33,7 @@ class DrawingConversion : public ::testing::Test {
   }
 };
 
-int error_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const services::trapped_error& e) {
-    return e.number;
-  }
-  return 0;
-}
+using fixtures::error_of;
 
 // What an operation leaves behind: the screen, the last point, the time it charged.
 struct outcome {

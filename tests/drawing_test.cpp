@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "fixtures.h"
 #include "platform/clock.h"
 #include "platform/costs.h"
 #include "services/errors.h"
@@ -27,14 +28,7 @@ class Drawing : public ::testing::Test {
   }
 };
 
-int error_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const services::trapped_error& e) {
-    return e.number;
-  }
-  return 0;
-}
+using fixtures::error_of;
 
 const display::display_state& s() { return display::view(); }
 

@@ -60,6 +60,17 @@ inline std::string numbers_file(const std::vector<int>& numbers) {
   return text;
 }
 
+// The number of the error an action raised under the error trap, 0 when it raised none.
+template <typename Action>
+int error_of(Action&& action) {
+  try {
+    action();
+  } catch (const services::trapped_error& e) {
+    return e.number;
+  }
+  return 0;
+}
+
 inline std::string captured_output;
 inline void capture_output(std::string_view text) { captured_output += text; }
 

@@ -13,6 +13,7 @@
 
 #include "display/display.h"
 #include "display/picture.h"
+#include "fixtures.h"
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
 #include "services/data_file.h"
@@ -35,15 +36,7 @@ struct HostileFilesTest : ::testing::Test {
   void TearDown() override { services::start_files(); }
 };
 
-template <typename F>
-int error_of(F f) {
-  try {
-    f();
-  } catch (const services::trapped_error& e) {
-    return e.number;
-  }
-  return 0;
-}
+using fixtures::error_of;
 
 // A file of one byte repeated: how many fields it gives, their values all 0, and the
 // end. Each field is read by at most one platform read per 512 bytes.

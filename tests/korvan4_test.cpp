@@ -19,15 +19,6 @@ using fixtures::write_file;
 
 std::uint8_t pixel(int x, int y) { return display::view().mode13_window[y * 320 + x]; }
 
-int trapped(auto&& phase) {
-  try {
-    phase();
-  } catch (const services::trapped_error& e) {
-    return e.number;
-  }
-  return 0;
-}
-
 // A map of 255 grey-blue shades, one line per entry.
 std::string map_file() {
   std::string text;
@@ -60,7 +51,7 @@ TEST_F(Korvan4Test, MapAndPictureSetAllEntries) {
   EXPECT_EQ(pixel(100, 100), 33);
   // Entry 2's red of 8/4: the quarters 0.5 and 1.5 of reds 2 and 6 round to even.
   write_file("ice.map", "2,0,0\r\n6,0,0\r\n");
-  EXPECT_EQ(trapped([] { korvan4::palette_map_and_picture("scape.pic"); }), 62);
+  EXPECT_EQ(fixtures::error_of([] { korvan4::palette_map_and_picture("scape.pic"); }), 62);
   EXPECT_EQ(display::view().palette[0], (display::rgb6{0, 0, 0}));
   EXPECT_EQ(display::view().palette[1], (display::rgb6{2, 0, 0}));
 }
@@ -120,7 +111,7 @@ std::string columns(int n) {
 TEST_F(Korvan4Test, ScrollerEndsAtTheEndOfItsData) {
   display::set_screen_mode(13);
   write_file("korvan4.txt", columns(1) + "7\r\n8\r\n");
-  EXPECT_EQ(trapped(korvan4::bottom_band_scroller), 62);
+  EXPECT_EQ(fixtures::error_of(korvan4::bottom_band_scroller), 62);
   // The second column got its first two rows; the rest keep the first record's pixels.
   EXPECT_EQ(pixel(318, 188), 1);
   EXPECT_EQ(pixel(319, 188), 7);
@@ -141,7 +132,7 @@ TEST_F(Korvan4Test, EscEndsTheScrollerAfterThePass) {
     platform::clear_keys();
     for (const std::string& key : c.keys) platform::push_key(key);
     write_file("korvan4.txt", columns(4801));
-    EXPECT_EQ(trapped(korvan4::bottom_band_scroller), 0);
+    EXPECT_EQ(fixtures::error_of(korvan4::bottom_band_scroller), 0);
     // Column 319 holds the last column read: 320 per pass.
     const int last = c.passes * 320 - 1;
     EXPECT_EQ(pixel(319, 188), 1 + last % 200) << c.passes;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "fixtures.h"
 #include "platform/clock.h"
 #include "platform/costs.h"
 #include "services/data_file.h"
@@ -21,14 +22,9 @@ namespace {
 constexpr std::uint8_t untouched = 0xEE;
 
 struct PictureTest : ::testing::Test {
-  std::filesystem::path previous, directory;
+  fixtures::scratch_folder folder;
 
   void SetUp() override {
-    previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "picture_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-    std::filesystem::current_path(directory);
     display::start_up();
     services::program_identity identity;
     identity.module_name = "TEST    ";
@@ -44,8 +40,6 @@ struct PictureTest : ::testing::Test {
   void TearDown() override {
     // No load leaves its file open, whatever happened.
     EXPECT_EQ(descriptors(), open_descriptors);
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(directory);
   }
 
   static std::size_t descriptors() {

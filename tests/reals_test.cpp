@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "services/errors.h"
 
 namespace {
@@ -9,14 +10,7 @@ namespace {
 using services::single;
 using services::working;
 
-int error_of(auto&& action) {
-  try {
-    action();
-  } catch (const services::trapped_error& e) {
-    return e.number;
-  }
-  return 0;
-}
+using fixtures::error_of;
 
 struct RealsTest : ::testing::Test {
   void SetUp() override {
