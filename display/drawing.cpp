@@ -62,6 +62,18 @@ bool on_screen(const mode_description& m, int x, int y) {
          static_cast<unsigned>(y) < static_cast<unsigned>(m.height);
 }
 
+// Two points converted in order, each becoming the last point as soon as it is converted.
+struct point_pair {
+  point first, second;
+};
+point_pair points_in_order(display_state& s, float x1, float y1, float x2, float y2) {
+  const point first = to_point(x1, y1);
+  s.last_point = first;
+  const point second = to_point(x2, y2);
+  s.last_point = second;
+  return {first, second};
+}
+
 // The colour of a line or box: -1 stands for the foreground colour.
 std::uint8_t drawing_colour(const display_state& s, int attribute) {
   return s.mode->drawing_attribute(attribute == -1 ? s.foreground : attribute);
@@ -283,10 +295,7 @@ namespace {
   note_screen_used();
   display_state& s = state();
   require_graphics(s);
-  const point first = to_point(x1, y1);
-  s.last_point = first;
-  const point second = to_point(x2, y2);
-  s.last_point = second;
+  const auto [first, second] = points_in_order(s, x1, y1, x2, y2);
   line_between(s, first, second, attribute, style);
 }
 }  // namespace
@@ -316,10 +325,7 @@ void fill_box(float x1, float y1, float x2, float y2, int attribute, std::int16_
   note_screen_used();
   display_state& s = state();
   const mode_description& m = require_graphics(s);
-  const point first = to_point(x1, y1);
-  s.last_point = first;
-  const point second = to_point(x2, y2);
-  s.last_point = second;
+  const auto [first, second] = points_in_order(s, x1, y1, x2, y2);
   const std::uint8_t colour = drawing_colour(s, attribute);
   s.line_style = solid_line;
 
@@ -395,10 +401,7 @@ inline void capture_rectangle(display_state& s, point first, point second,
   note_screen_used();
   display_state& s = state();
   require_graphics(s);
-  const point first = to_point(x1, y1);
-  s.last_point = first;
-  const point second = to_point(x2, y2);
-  s.last_point = second;
+  const auto [first, second] = points_in_order(s, x1, y1, x2, y2);
   capture_rectangle(s, first, second, buffer, offset);
 }
 }  // namespace

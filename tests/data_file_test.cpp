@@ -29,15 +29,7 @@ namespace {
 struct DataFileTest : ::testing::Test {
   fixtures::scratch_folder folder;
 
-  void SetUp() override {
-    display::start_up();
-    services::program_identity identity;
-    identity.module_name = "TEST    ";
-    services::start_program(identity);
-    services::start_files();
-    services::set_redirection(true, true);
-    services::set_error_trap();
-  }
+  void SetUp() override { fixtures::start_services_trapped(); }
 
   void TearDown() override { services::start_files(); }
 };

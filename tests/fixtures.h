@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "platform/runner.h"
+#include "services/data_file.h"
 #include "services/errors.h"
 
 namespace fixtures {
@@ -69,6 +70,16 @@ int error_of(Action&& action) {
     return e.number;
   }
   return 0;
+}
+
+// Start-up for a test of the services alone: the trap set, so that an error arrives as
+// trapped_error; standard input and output counted as redirected.
+inline void start_services_trapped() {
+  display::start_up();
+  services::start_program({"TEST    "});
+  services::start_files();
+  services::set_redirection(true, true);
+  services::set_error_trap();
 }
 
 inline std::string captured_output;

@@ -25,13 +25,7 @@ struct PictureTest : ::testing::Test {
   fixtures::scratch_folder folder;
 
   void SetUp() override {
-    display::start_up();
-    services::program_identity identity;
-    identity.module_name = "TEST    ";
-    services::start_program(identity);
-    services::start_files();
-    services::set_redirection(true, true);
-    services::set_error_trap();
+    fixtures::start_services_trapped();
     display::set_screen_mode(13);
     display::state().mode13_window.fill(untouched);
     open_descriptors = descriptors();
