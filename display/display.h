@@ -54,14 +54,17 @@ const std::array<rgb6, 256>& default_mode13_palette();
 // taken as they are. A real becomes a pixel coordinate by the real-to-integer rule.
 void set_pixel(float x, float y, int attribute);
 std::int16_t read_pixel(float x, float y);
-void draw_line(float x1, float y1, float x2, float y2, int attribute = -1,
-               std::int16_t style = -1);
+void draw_line(float x1, float y1, float x2, float y2, int attribute = -1, std::int16_t style = -1);
 void draw_line_to(float x2, float y2, int attribute = -1, std::int16_t style = -1);
-void fill_box(float x1, float y1, float x2, float y2, int attribute = -1,
-              std::int16_t style = -1);
+void fill_box(float x1, float y1, float x2, float y2, int attribute = -1, std::int16_t style = -1);
 void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer,
                    std::size_t offset = 0);
 void put_block(float x, float y, std::span<const std::uint8_t> buffer, std::size_t offset,
+               int put_mode);
+// The block operations with their points as 16-bit integers, as the scrollers pass them.
+void capture_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer,
+                   std::size_t offset = 0);
+void put_block(int x, int y, std::span<const std::uint8_t> buffer, std::size_t offset,
                int put_mode);
 void copy_page(int source, int destination);
 

@@ -56,6 +56,11 @@ inline bool whole_point(float x, float y, point& p) {
   return whole_coordinate(x, p.x) & whole_coordinate(y, p.y);
 }
 
+// A point given as integers: its low 16 bits, taken as they are.
+inline point integer_point(int x, int y) {
+  return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
 // As unsigned comparisons: a negative coordinate becomes larger than any width.
 bool on_screen(const mode_description& m, int x, int y) {
   return static_cast<unsigned>(x) < static_cast<unsigned>(m.width) &&
@@ -406,16 +411,28 @@ inline void capture_rectangle(display_state& s, point first, point second,
 }
 }  // namespace
 
-void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer,
-                   std::size_t offset) {
-  point first{}, second{};
-  if (!(whole_point(x1, y1, first) & whole_point(x2, y2, second)))
-    return capture_block_rounded(x1, y1, x2, y2, buffer, offset);
+namespace {
+inline void capture_between(point first, point second, std::span<std::uint8_t> buffer,
+                            std::size_t offset) {
   note_screen_used();
   display_state& s = state();
   require_graphics(s);
   s.last_point = second;
   capture_rectangle(s, first, second, buffer, offset);
+}
+}  // namespace
+
+void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer,
+                   std::size_t offset) {
+  point first{}, second{};
+  if (!(whole_point(x1, y1, first) & whole_point(x2, y2, second)))
+    return capture_block_rounded(x1, y1, x2, y2, buffer, offset);
+  capture_between(first, second, buffer, offset);
+}
+
+void capture_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer,
+                   std::size_t offset) {
+  capture_between(integer_point(x1, y1), integer_point(x2, y2), buffer, offset);
 }
 
 namespace {
@@ -477,16 +494,28 @@ inline void put_at(display_state& s, point p, std::span<const std::uint8_t> buff
 }
 }  // namespace
 
-void put_block(float x, float y, std::span<const std::uint8_t> buffer, std::size_t offset,
-               int put_mode) {
-  point p{};
-  if (!whole_point(x, y, p)) return put_block_rounded(x, y, buffer, offset, put_mode);
+namespace {
+inline void put_at_point(point p, std::span<const std::uint8_t> buffer, std::size_t offset,
+                         int put_mode) {
   note_screen_used();
   display_state& s = state();
   require_graphics(s);
   if (put_mode < 0 || put_mode > 4) refuse(5);
   s.last_point = p;
   put_at(s, p, buffer, offset, put_mode);
+}
+}  // namespace
+
+void put_block(float x, float y, std::span<const std::uint8_t> buffer, std::size_t offset,
+               int put_mode) {
+  point p{};
+  if (!whole_point(x, y, p)) return put_block_rounded(x, y, buffer, offset, put_mode);
+  put_at_point(p, buffer, offset, put_mode);
+}
+
+void put_block(int x, int y, std::span<const std::uint8_t> buffer, std::size_t offset,
+               int put_mode) {
+  put_at_point(integer_point(x, y), buffer, offset, put_mode);
 }
 
 void copy_page(int source, int destination) {

@@ -35,6 +35,5 @@ void counting_pause(single& counter, working start, working limit) {
   }
 }
 
-void charge_loop_step() { platform::advance(platform::cost::loop_step); }
 
 }  // namespace services

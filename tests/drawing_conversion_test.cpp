@@ -69,7 +69,7 @@ TEST_F(DrawingConversion, RealsActAsTheirRoundedWholeNumbers) {
        [] { display::draw_line(301, 2, -20, 150, 9); }},
       {"capture", [] { display::capture_block(4.5f, 7.5f, 4.4f, 18.6f, block, 2); },
        [] { display::capture_block(4, 8, 4, 19, block, 2); }},
-      {"capture wide", [] { display::capture_block(30.5f, 0, 11.5f, 1.5f, block, 0); },
+      {"capture wide", [] { display::capture_block(30.5f, 0.0f, 11.5f, 1.5f, block, 0); },
        [] { display::capture_block(30, 0, 12, 2, block, 0); }},
       {"put",
        [] {
@@ -120,17 +120,21 @@ TEST_F(DrawingConversion, ErrorsComeInTheUsualOrder) {
     int error;
     point last_point;
   } cases[] = {
-      {"capture in text", 0, [] { display::capture_block(3e9f, 0, 1, 1, block, 0); }, 5, {}},
-      {"put in text", 0, [] { display::put_block(3e9f, 0, block, 0, 3); }, 5, {}},
+      {"capture in text",
+       0,
+       [] { display::capture_block(3e9f, 0.0f, 1.0f, 1.0f, block, 0); },
+       5,
+       {}},
+      {"put in text", 0, [] { display::put_block(3e9f, 0.0f, block, 0, 3); }, 5, {}},
       {"line in text", 0, [] { display::draw_line(3e9f, 0, 1, 1); }, 5, {}},
-      {"bad put mode", 13, [] { display::put_block(3e9f, 0, block, 0, 7); }, 5, {160, 100}},
-      {"capture corner", 13, [] { display::capture_block(1, 2, 3e9f, 1, block, 0); }, 6, {1, 2}},
+      {"bad put mode", 13, [] { display::put_block(3e9f, 0.0f, block, 0, 7); }, 5, {160, 100}},
+      {"capture corner", 13, [] { display::capture_block(1.0f, 2.0f, 3e9f, 1.0f, block, 0); }, 6, {1, 2}},
       {"capture first",
        13,
-       [] { display::capture_block(-3e9f, 2, 3, 1, block, 0); },
+       [] { display::capture_block(-3e9f, 2.0f, 3.0f, 1.0f, block, 0); },
        6,
        {160, 100}},
-      {"put place", 13, [] { display::put_block(1, -3e9f, block, 0, 3); }, 6, {160, 100}},
+      {"put place", 13, [] { display::put_block(1.0f, -3e9f, block, 0, 3); }, 6, {160, 100}},
       {"line end", 13, [] { display::draw_line(7, 8, 1, 3e9f); }, 6, {7, 8}},
   };
   for (const auto& c : cases) {
