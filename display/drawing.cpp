@@ -53,7 +53,10 @@ point to_point(float x, float y) {
 // convert this way before their first call, so the coordinates stay in registers; when it
 // fails they convert again through to_point, in the usual order.
 inline bool whole_point(float x, float y, point& p) {
-  return whole_coordinate(x, p.x) & whole_coordinate(y, p.y);
+  // Both converted, whatever the first gives, so no branch sits between them.
+  const bool whole_x = whole_coordinate(x, p.x);
+  const bool whole_y = whole_coordinate(y, p.y);
+  return whole_x && whole_y;
 }
 
 // A point given as integers: its low 16 bits, taken as they are.
@@ -307,7 +310,9 @@ namespace {
 
 void draw_line(float x1, float y1, float x2, float y2, int attribute, std::int16_t style) {
   point first{}, second{};
-  if (!(whole_point(x1, y1, first) & whole_point(x2, y2, second)))
+  const bool whole_first = whole_point(x1, y1, first);
+  const bool whole_second = whole_point(x2, y2, second);
+  if (!(whole_first && whole_second))
     return draw_line_rounded(x1, y1, x2, y2, attribute, style);
   note_screen_used();
   display_state& s = state();
@@ -425,7 +430,9 @@ inline void capture_between(point first, point second, std::span<std::uint8_t> b
 void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer,
                    std::size_t offset) {
   point first{}, second{};
-  if (!(whole_point(x1, y1, first) & whole_point(x2, y2, second)))
+  const bool whole_first = whole_point(x1, y1, first);
+  const bool whole_second = whole_point(x2, y2, second);
+  if (!(whole_first && whole_second))
     return capture_block_rounded(x1, y1, x2, y2, buffer, offset);
   capture_between(first, second, buffer, offset);
 }
