@@ -105,6 +105,7 @@ inline int run(const services::program_identity& identity, void (*steps)()) {
   return platform::run_steps(program);
 }
 
+// The text of row r (1-based) of the visible text page.
 inline std::string text_row(int row) {
   const display::display_state& s = display::view();
   const int columns = s.mode->text_columns;

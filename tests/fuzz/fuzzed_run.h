@@ -26,6 +26,7 @@
 #include "platform/presenter.h"
 #include "platform/runner.h"
 #include "services/errors.h"
+#include "tests/fixtures.h"
 #include "tools/capture_presenter.h"
 
 namespace fuzzed_run {
@@ -149,13 +150,6 @@ inline std::string numbers(int count, int modulus) {
 }
 
 // The text of row r (1-based) of the visible text page.
-inline std::string text_row(int row) {
-  const display::display_state& s = display::view();
-  const int columns = s.mode->text_columns;
-  std::string text;
-  for (int c = 0; c < columns; ++c)
-    text += static_cast<char>(s.text_pages[s.visible_page][(row - 1) * columns + c].character);
-  return text;
-}
+using fixtures::text_row;
 
 }  // namespace fuzzed_run
