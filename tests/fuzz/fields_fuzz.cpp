@@ -14,22 +14,11 @@
 #include "platform/clock.h"
 #include "services/data_file.h"
 #include "services/errors.h"
+#include "tests/fuzz/fuzz_input.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-void start() {
-  platform::reset_clock();
-  services::program_identity identity;
-  identity.module_name = "FUZZ    ";
-  services::start_program(identity);
-  services::start_files();
-  services::set_redirection(true, true);
-  services::set_error_trap();
-}
+using fuzz_input::check;
 
 }  // namespace
 
@@ -39,17 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)started;
-  start();
+  fuzz_input::start();
 
-  const int fd = memfd_create("fields", MFD_CLOEXEC);
-  check(fd >= 0);
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = write(fd, data + done, size - done);
-    check(n > 0);
-    done += static_cast<std::size_t>(n);
-  }
+  const int fd = fuzz_input::memory_file("fields", data, size);
   const std::uint64_t reads_before = services::platform_reads();
-  services::open_input("i", 1, "/proc/self/fd/" + std::to_string(fd));
+  services::open_input("i", 1, fuzz_input::path_of(fd));
 
   // Every read takes at least one byte, so size + 1 reads reach the end.
   bool ended = false;

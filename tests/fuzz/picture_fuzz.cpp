@@ -17,12 +17,11 @@
 #include "platform/clock.h"
 #include "services/data_file.h"
 #include "services/errors.h"
+#include "tests/fuzz/fuzz_input.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz_input::check;
 
 std::array<std::uint8_t, display::mode13_window_size> before;
 
@@ -35,28 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)started;
-  platform::reset_clock();
-  services::program_identity identity;
-  identity.module_name = "FUZZ    ";
-  services::start_program(identity);
-  services::start_files();
-  services::set_redirection(true, true);
-  services::set_error_trap();
+  fuzz_input::start();
 
-  const int fd = memfd_create("picture", MFD_CLOEXEC);
-  check(fd >= 0);
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = write(fd, data + done, size - done);
-    check(n > 0);
-    done += static_cast<std::size_t>(n);
-  }
+  const int fd = fuzz_input::memory_file("picture", data, size);
   auto& window = display::state().mode13_window;
   window.fill(0x5A);
   before = window;
 
   int error = 0;
   try {
-    display::load_picture("/proc/self/fd/" + std::to_string(fd));
+    display::load_picture(fuzz_input::path_of(fd));
   } catch (const services::trapped_error& e) {
     error = e.number;
   }
