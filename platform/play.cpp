@@ -15,12 +15,17 @@ namespace platform {
 namespace {
 
 // A regular file, a pipe or a socket on standard input is a redirection; a terminal or
-// a character device such as /dev/null (what a desktop launcher hands a program) is not.
-bool redirected(int fd) {
+// a character device such as /dev/null (what a desktop launcher hands a program) is not,
+// so a launcher's /dev/null does not end the run at its first key poll.
+bool input_redirected() {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
+  if (fstat(STDIN_FILENO, &st) != 0) return false;
   return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
+
+// Standard output is redirected whenever it is not a terminal, /dev/null included: no
+// one could read a key prompt there.
+bool output_redirected() { return !isatty(STDOUT_FILENO); }
 
 }  // namespace
 
@@ -30,8 +35,9 @@ int run_program(const program& p, int, char**) {
   // Likewise a file-size limit on redirected output: the write fails, the run goes on.
   std::signal(SIGXFSZ, SIG_IGN);
   start_machine(p.identity);
-  services::set_redirection(redirected(STDIN_FILENO), redirected(STDOUT_FILENO));
+  services::set_redirection(input_redirected(), output_redirected());
   std::unique_ptr<presenter> shown = make_window_presenter(p.title);
+  services::set_screen_watched(shown != nullptr);
   if (!shown) shown = make_terminal_presenter();
   install_presenter(shown.get());
   const int status = run_steps(p);

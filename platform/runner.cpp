@@ -21,6 +21,7 @@ void start_machine(const services::program_identity& identity) {
   services::reset_random();
   services::set_standard_output_sink(nullptr);
   services::set_redirection(false, false);
+  services::set_screen_watched(false);
   display::start_up();
   register_font_with_display();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "platform/runner.h"
 
 namespace {
@@ -61,6 +62,31 @@ TEST_F(ErrorsTest, LineLabelNamesTheLineAtOrBeforeTheLocation) {
   EXPECT_EQ(output,
             "\r\nIllegal function call in No line number in module KORVAN4  at address "
             "1F4A:0100\r\n");
+}
+
+TEST_F(ErrorsTest, TheReportIsDrawnOnTheScreenOnlyWhereSomeoneSeesIt) {
+  const struct {
+    bool input_redirected, output_redirected, watched, drawn;
+  } cases[] = {
+      {true, false, false, true},   // standard output is the screen
+      {false, true, false, false},  // redirected, and nobody watches the screen
+      {false, true, true, true},    // redirected, but a window shows the run
+  };
+  for (const auto& c : cases) {
+    platform::start_machine({"KORVAN5 ", 0x1F4A});
+    services::set_standard_output_sink(collect);
+    services::set_redirection(c.input_redirected, c.output_redirected);
+    services::set_screen_watched(c.watched);
+    output.clear();
+    services::at_statement(0x00E8);
+    EXPECT_EQ(status_of_untrapped(53), 0);
+    // Text to standard output in every case.
+    EXPECT_EQ(output, "\r\nFile not found in module KORVAN5  at address 1F4A:00E8\r\n");
+    // The screen of the start-up stays, so what was drawn on it is still there.
+    EXPECT_EQ(fixtures::text_row(2).substr(0, 14),
+              c.drawn ? "File not found" : std::string(14, ' '))
+        << c.output_redirected << c.watched;
+  }
 }
 
 TEST_F(ErrorsTest, TrapTakesNumberedErrorsAndStaysSet) {
