@@ -12,22 +12,16 @@
 #include "services/errors.h"
 
 namespace platform {
-namespace {
 
-// A regular file, a pipe or a socket on standard input is a redirection; a terminal or
-// a character device such as /dev/null (what a desktop launcher hands a program) is not,
-// so a launcher's /dev/null does not end the run at its first key poll.
-bool input_redirected() {
+// A launcher's /dev/null on standard input must not end the run at its first key poll;
+// no one could read a key prompt on a standard output that is not a terminal.
+bool counts_as_redirected_input(int fd) {
   struct stat st {};
-  if (fstat(STDIN_FILENO, &st) != 0) return false;
+  if (fstat(fd, &st) != 0) return false;
   return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
-// Standard output is redirected whenever it is not a terminal, /dev/null included: no
-// one could read a key prompt there.
-bool output_redirected() { return !isatty(STDOUT_FILENO); }
-
-}  // namespace
+bool counts_as_redirected_output(int fd) { return !isatty(fd); }
 
 int run_program(const program& p, int, char**) {
   // A closed pipe on standard output must not kill the run: the write fails, the run ends.
@@ -35,7 +29,8 @@ int run_program(const program& p, int, char**) {
   // Likewise a file-size limit on redirected output: the write fails, the run goes on.
   std::signal(SIGXFSZ, SIG_IGN);
   start_machine(p.identity);
-  services::set_redirection(input_redirected(), output_redirected());
+  services::set_redirection(counts_as_redirected_input(STDIN_FILENO),
+                            counts_as_redirected_output(STDOUT_FILENO));
   std::unique_ptr<presenter> shown = make_window_presenter(p.title);
   services::set_screen_watched(shown != nullptr);
   if (!shown) shown = make_terminal_presenter();
