@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <memory>
+#include <string>
 
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
@@ -31,9 +32,10 @@ int run_program(const program& p, int, char**) {
   start_machine(p.identity);
   services::set_redirection(counts_as_redirected_input(STDIN_FILENO),
                             counts_as_redirected_output(STDOUT_FILENO));
-  std::unique_ptr<presenter> shown = make_window_presenter(p.title);
+  std::string no_window, no_terminal;
+  std::unique_ptr<presenter> shown = make_window_presenter(p.title, no_window);
   services::set_screen_watched(shown != nullptr);
-  if (!shown) shown = make_terminal_presenter();
+  if (!shown) shown = make_terminal_presenter(no_terminal);
   install_presenter(shown.get());
   const int status = run_steps(p);
   install_presenter(nullptr);
