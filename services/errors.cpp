@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/costs.h"
-#include "platform/keyboard_queue.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
+#include "machine/keyboard_queue.h"
 
 namespace services {
 namespace {
@@ -30,6 +30,7 @@ text_sink screen_text = nullptr;
 output_sink standard_output = nullptr;
 bool stdin_redirected = false;
 bool stdout_redirected = false;
+bool screen_watched = false;
 
 void add_once(std::vector<end_hook>& hooks, end_hook hook) {
   if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
@@ -45,20 +46,22 @@ std::string hex4(std::uint16_t value) {
   return text;
 }
 
-// Program output goes to standard output and, as on the PC, to the screen at the cursor.
+// Program output goes to standard output and, as on the PC, to the screen at the cursor,
+// unless standard output is redirected and nobody watches the screen: then all of it goes
+// to standard output alone.
 void print(std::string_view text) {
   write_standard_output(text);
-  if (screen_text) screen_text(text);
+  if (screen_text && (!stdout_redirected || screen_watched)) screen_text(text);
 }
 
 // Waits for one key without echo. With a presenter the key comes through the keyboard
 // queue; with none, straight from the terminal.
 void wait_for_key() {
-  if (platform::has_key_pump()) {
+  if (machine::has_key_pump()) {
     for (;;) {
-      platform::pump_keys();
-      if (platform::take_key()) return;
-      platform::advance(platform::cost::service_call);
+      machine::pump_keys();
+      if (machine::take_key()) return;
+      machine::advance(machine::cost::service_call);
     }
   }
   termios saved{};
@@ -84,9 +87,8 @@ void wait_for_key() {
   run(close_hooks);
   if (after_report && !stdin_redirected && !stdout_redirected) {
     print("\r\nHit any key to return to system");
-    // 200 rounds of 1000 countdown steps before the wait, as the PC's library counted.
-    platform::advance(200 * 1000 * 4);
-    platform::clear_keys();
+    machine::advance(machine::cost::report_countdown);
+    machine::clear_keys();
     wait_for_key();
     print("\r\n");
   }
@@ -97,36 +99,9 @@ void wait_for_key() {
 }  // namespace
 
 std::string_view error_message(int number) {
-  switch (number) {
-    case 5:
-      return "Illegal function call";
-    case 6:
-      return "Overflow";
-    case 11:
-      return "Division by zero";
-    case 13:
-      return "Type mismatch";
-    case 52:
-      return "Bad file name or number";
-    case 53:
-      return "File not found";
-    case 54:
-      return "Bad file mode";
-    case 55:
-      return "File already open";
-    case 62:
-      return "Input past end of file";
-    case 64:
-      return "Bad file name";
-    case 70:
-      return "Permission denied";
-    case 75:
-      return "Path/File access error";
-    case 76:
-      return "Path not found";
-    default:
-      return "Unprintable error";
-  }
+  for (const error_text& text : error_texts)
+    if (static_cast<int>(text.number) == number) return text.message;
+  return "Unprintable error";
 }
 
 void start_program(const program_identity& identity) {
@@ -155,7 +130,8 @@ std::string error_report_text(int number) {
   return text;
 }
 
-void raise_error(int number) {
+void raise_error(error_number raised) {
+  const int number = static_cast<int>(raised);
   errors.number = number;
   errors.location = current_statement;
   run(error_resets);
@@ -198,6 +174,7 @@ void set_redirection(bool input, bool output) {
   stdin_redirected = input;
   stdout_redirected = output;
 }
+void set_screen_watched(bool watched) { screen_watched = watched; }
 bool input_redirected() { return stdin_redirected; }
 bool output_redirected() { return stdout_redirected; }
 

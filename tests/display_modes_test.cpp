@@ -6,8 +6,8 @@
 
 #include "display/display.h"
 #include "fixtures.h"
-#include "platform/clock.h"
-#include "platform/costs.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
 #include "services/errors.h"
 
 namespace {
@@ -18,10 +18,8 @@ using display::text_cell;
 class DisplayModes : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::reset_clock();
-    services::start_program({});
+    platform::start_machine({});
     services::set_error_trap();
-    display::start_up();
     display::set_glyph_source(nullptr);
   }
 };
@@ -205,8 +203,9 @@ TEST_F(DisplayModes, SetColorsRefusesValuesOutOfRange) {
     int mode;
     std::optional<int> foreground, background, border;
   } const refused[] = {
-      {0, 32, {}, {}}, {0, -1, {}, {}}, {0, {}, 16, {}}, {0, 1, 2, 16},  {13, 256, {}, {}},
-      {13, 1, 0, {}},  {13, {}, {}, 1}, {9, 16, {}, {}}, {9, 1, 64, {}}, {9, 1, {}, 0},
+      {0, 32, {}, {}},   {0, -1, {}, {}}, {0, {}, 16, {}}, {0, 1, 2, 16},
+      {13, 256, {}, {}}, {13, 1, 0, {}},  {13, {}, {}, 1}, {9, 16, {}, {}},
+      {9, 1, 64, {}},    {9, 1, {}, 16},  {9, 1, -2, {}},
   };
   for (const auto& r : refused) {
     display::start_up();
@@ -227,6 +226,12 @@ TEST_F(DisplayModes, ModeNineBackgroundSetsPaletteEntryZero) {
   EXPECT_EQ(s().background, 0);
   EXPECT_EQ(s().colour_numbers[0], 4);
   EXPECT_EQ(s().palette[0], (rgb6{42, 0, 0}));
+  // -1 leaves entry 0 as it is; a border is accepted and shows nothing.
+  const auto changes = s().visible_changes;
+  display::set_colors(3, -1, 7);
+  EXPECT_EQ(s().foreground, 3);
+  EXPECT_EQ(s().colour_numbers[0], 4);
+  EXPECT_EQ(s().visible_changes, changes);
 }
 
 TEST_F(DisplayModes, PaletteEntriesInModeThirteen) {
@@ -335,6 +340,14 @@ TEST_F(DisplayModes, PrintLineScrollsTheWindowAndNeverTouchesRowTwentyFive) {
   EXPECT_EQ(cell(24, 1), (text_cell{' ', 0x1F}));  // the new bottom row in the attribute in force
   EXPECT_EQ(cell(25, 1), (text_cell{'Z', 0x4F}));
   EXPECT_EQ(row_text(25), "Z");
+  // The teletype of an error report may leave the cursor on row 25; print_line still
+  // writes inside the window only.
+  display::write_teletype("\r\n\r\n");
+  ASSERT_EQ(s().cursor_row, 25);
+  display::print_line("after the teletype");
+  EXPECT_EQ(row_text(23), "after the teletype");
+  EXPECT_EQ(s().cursor_row, 24);
+  EXPECT_EQ(row_text(25), "");
 }
 
 TEST_F(DisplayModes, ClearScreenClearsTheWindowOrThePage) {
@@ -449,11 +462,12 @@ TEST_F(DisplayModes, EndProgramLeavesAnUnusedScreenAlone) {
 }
 
 TEST_F(DisplayModes, UntrappedErrorReportGoesToTheScreenAtTheCursor) {
-  services::start_program({"KORVAN5 "});  // no trap
-  services::set_redirection(true, true);  // no wait for a key
+  services::start_program({"KORVAN5 "});   // no trap
+  services::set_redirection(true, false);  // no wait for a key; standard output is the screen
   services::set_standard_output_sink([](std::string_view) {});
   display::print_line("before");
-  EXPECT_THROW(services::raise_error(53), services::program_end);
+  EXPECT_THROW(services::raise_error(services::error_number::file_not_found),
+               services::program_end);
   services::set_standard_output_sink(nullptr);
   services::set_redirection(false, false);
   EXPECT_EQ(row_text(1), "before");
@@ -462,11 +476,11 @@ TEST_F(DisplayModes, UntrappedErrorReportGoesToTheScreenAtTheCursor) {
 }
 
 TEST_F(DisplayModes, OperationsChargeTheirWork) {
-  namespace cost = platform::cost;
+  namespace cost = machine::cost;
   struct {
     const char* name;
     std::function<void()> setup, call;
-    platform::dots expected;
+    machine::dots expected;
   } const cases[] = {
       {"same mode", [] { display::set_screen_mode(13); }, [] { display::set_screen_mode(13); },
        cost::service_call},
@@ -484,9 +498,9 @@ TEST_F(DisplayModes, OperationsChargeTheirWork) {
   for (const auto& c : cases) {
     display::start_up();
     c.setup();
-    const platform::dots before = platform::virtual_now();
+    const machine::dots before = machine::virtual_now();
     c.call();
-    EXPECT_EQ(platform::virtual_now() - before, c.expected) << c.name;
+    EXPECT_EQ(machine::virtual_now() - before, c.expected) << c.name;
   }
 }
 

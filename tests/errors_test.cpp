@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
+#include "platform/runner.h"
+
 namespace {
 
 std::string output;
@@ -14,6 +17,7 @@ void collect(std::string_view text) { output += text; }
 
 struct ErrorsTest : ::testing::Test {
   void SetUp() override {
+    platform::start_machine({"TEST    "});
     output.clear();
     calls.clear();
     services::set_standard_output_sink(collect);
@@ -24,7 +28,7 @@ struct ErrorsTest : ::testing::Test {
 
 int status_of_untrapped(int number) {
   try {
-    services::raise_error(number);
+    services::raise_error(static_cast<services::error_number>(number));
   } catch (const services::program_end& end) {
     return end.status;
   }
@@ -60,12 +64,37 @@ TEST_F(ErrorsTest, LineLabelNamesTheLineAtOrBeforeTheLocation) {
             "1F4A:0100\r\n");
 }
 
+TEST_F(ErrorsTest, TheReportIsDrawnOnTheScreenOnlyWhereSomeoneSeesIt) {
+  const struct {
+    bool input_redirected, output_redirected, watched, drawn;
+  } cases[] = {
+      {true, false, false, true},   // standard output is the screen
+      {false, true, false, false},  // redirected, and nobody watches the screen
+      {false, true, true, true},    // redirected, but a window shows the run
+  };
+  for (const auto& c : cases) {
+    platform::start_machine({"KORVAN5 ", 0x1F4A});
+    services::set_standard_output_sink(collect);
+    services::set_redirection(c.input_redirected, c.output_redirected);
+    services::set_screen_watched(c.watched);
+    output.clear();
+    services::at_statement(0x00E8);
+    EXPECT_EQ(status_of_untrapped(53), 0);
+    // Text to standard output in every case.
+    EXPECT_EQ(output, "\r\nFile not found in module KORVAN5  at address 1F4A:00E8\r\n");
+    // The screen of the start-up stays, so what was drawn on it is still there.
+    EXPECT_EQ(fixtures::text_row(2).substr(0, 14),
+              c.drawn ? "File not found" : std::string(14, ' '))
+        << c.output_redirected << c.watched;
+  }
+}
+
 TEST_F(ErrorsTest, TrapTakesNumberedErrorsAndStaysSet) {
   services::start_program({"KORVAN4 "});
   services::set_error_trap();
   for (int number : {53, 62}) {
     try {
-      services::raise_error(number);
+      services::raise_error(static_cast<services::error_number>(number));
       FAIL();
     } catch (const services::trapped_error& e) {
       EXPECT_EQ(e.number, number);
@@ -79,7 +108,7 @@ void close_hook() { calls.push_back("close"); }
 void termination_hook() { calls.push_back("restore"); }
 void failing_hook() {
   calls.push_back("fail");
-  services::raise_error(5);
+  services::raise_error(services::error_number::illegal_function_call);
 }
 
 TEST_F(ErrorsTest, EndProgramClosesFilesBeforeItRestoresTheScreen) {
