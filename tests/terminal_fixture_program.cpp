@@ -1,22 +1,36 @@
-// A small program run on the terminal by the terminal test, in one of three ways:
-//   picture: the mode-13 picture "fixture.pic" until the key n, then two text lines in
-//            80x25 text that stay after the end;
-//   keys:    each key polled printed as hex bytes on the 80x25 text screen until q;
-//   report:  a missing picture in mode 13, which ends in the error report.
+// A small program run on the terminal by the terminal test, in one of these ways:
+//   picture:  the mode-13 picture "fixture.pic" until the key n, then two text lines in
+//             80x25 text that stay after the end;
+//   keys:     each key polled printed as hex bytes on the 80x25 text screen until q;
+//   clock:    "tick N" every 0.2 s of virtual time and each key as with keys, until q;
+//   text N:   fixture text N (0 or 1) in large glyphs in mode 13, until the key n;
+//   report:   a missing picture in mode 13, which ends in the error report.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "display/display.h"
 #include "display/picture.h"
+#include "machine/clock.h"
 #include "platform/play.h"
 #include "services/errors.h"
 #include "services/keys.h"
 #include "services/reals.h"
+#include "tests/terminal_fixture_text.h"
 
 namespace {
 
-std::string_view way;
+std::string_view way, argument;
+
+void print_key(const std::string& key) {
+  std::string hex;
+  for (unsigned char byte : key) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02X ", byte);
+    hex += digits;
+  }
+  display::print_line("key " + hex);
+}
 
 std::string wait_for_any_key() {
   services::single counter = 0;
@@ -51,13 +65,27 @@ void run() {
     for (;;) {
       const std::string key = wait_for_any_key();
       if (key == "q") break;
-      std::string hex;
-      for (unsigned char byte : key) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%02X ", byte);
-        hex += digits;
-      }
-      display::print_line("key " + hex);
+      print_key(key);
+    }
+  } else if (way == "clock") {
+    text_screen();
+    services::single counter = 0;
+    int ticks = 0;
+    for (;;) {
+      const std::string key = services::poll_key();
+      if (key == "q") break;
+      if (!key.empty()) print_key(key);
+      const double now = machine::to_seconds(machine::virtual_now());
+      if (now >= 0.2 * ticks) display::print_line("tick " + std::to_string(ticks++));
+      services::counting_pause(counter, 1, 10);
+    }
+  } else if (way == "text") {
+    display::set_screen_mode(13);
+    const int which = argument == "1" ? 1 : 0;
+    fixture_text::draw(fixture_text::texts[which], [](int x, int y) {
+      display::set_pixel(static_cast<float>(x), static_cast<float>(y), fixture_text::ink);
+    });
+    while (wait_for_any_key() != "n") {
     }
   } else {
     display::set_screen_mode(13);
@@ -70,6 +98,7 @@ void run() {
 
 int main(int argc, char** argv) {
   way = argc > 1 ? argv[1] : "picture";
+  argument = argc > 2 ? argv[2] : "";
   const platform::program program{"fixture", "fixture", {"FIXTURE"}, run};
   return platform::run_program(program, argc, argv);
 }
