@@ -12,3 +12,14 @@ if(TMUX_PROGRAM)
       $<TARGET_FILE:korvan4>)
   set_tests_properties(terminal_tmux PROPERTIES TIMEOUT 180)
 endif()
+find_program(XTERM_PROGRAM xterm)
+find_program(XVFB_PROGRAM Xvfb)
+find_program(XWD_PROGRAM xwd)
+if(XTERM_PROGRAM AND XVFB_PROGRAM AND XWD_PROGRAM)
+  add_test(NAME terminal_xterm_sixel
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/terminal_xterm_test.sh
+      $<TARGET_FILE:terminal_fixture_program> $<TARGET_FILE:xwd_colours>)
+  set_tests_properties(terminal_xterm_sixel PROPERTIES TIMEOUT 120)
+endif()
+# The signal sweep runs the fixture program on a pseudo-terminal of its own.
+add_dependencies(terminal_signals_test terminal_fixture_program)

@@ -4,8 +4,11 @@
 //   keys:     each key polled printed as hex bytes on the 80x25 text screen until q;
 //   clock:    "tick N" every 0.2 s of virtual time and each key as with keys, until q;
 //   text N:   fixture text N (0 or 1) in large glyphs in mode 13, until the key n;
+//   still S:  the window test's still picture (red and green halves, a blue top-left
+//             corner, a white bottom-right corner, all pure) for S seconds;
 //   report:   a missing picture in mode 13, which ends in the error report.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -79,6 +82,20 @@ void run() {
       if (now >= 0.2 * ticks) display::print_line("tick " + std::to_string(ticks++));
       services::counting_pause(counter, 1, 10);
     }
+  } else if (way == "still") {
+    display::set_screen_mode(13);
+    display::set_palette_entry(1, 63);          // red
+    display::set_palette_entry(2, 63 * 256);    // green
+    display::set_palette_entry(3, 63 * 65536);  // blue
+    display::set_palette_entry(4, 63 * 65793);  // white
+    display::fill_box(0, 0, 159, 199, 1);
+    display::fill_box(160, 0, 319, 199, 2);
+    display::fill_box(0, 0, 31, 19, 3);
+    display::fill_box(288, 180, 319, 199, 4);
+    const double seconds = argument.empty() ? 3 : std::atof(std::string(argument).c_str());
+    services::single counter = 0;
+    while (machine::to_seconds(machine::virtual_now()) < seconds)
+      services::counting_pause(counter, 1, 100);
   } else if (way == "text") {
     display::set_screen_mode(13);
     const int which = argument == "1" ? 1 : 0;

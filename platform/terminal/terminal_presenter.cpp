@@ -621,15 +621,17 @@ std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
     return nullptr;
   }
 
-  // Keys come from standard input when it is a terminal; from the controlling terminal
-  // when standard input is no redirection but no terminal either (/dev/null); never when
-  // it is redirected, for then the key poll reads it.
+  // Keys come from standard input when it is a terminal; from the terminal of standard
+  // output when standard input is no redirection but no terminal either (/dev/null);
+  // never when it is redirected, for then the key poll reads it. The terminal is opened
+  // by its own name, not as /dev/tty, so that it is known as the output's terminal.
   int key_fd = -1;
   bool owned = false;
   if (isatty(STDIN_FILENO)) {
     key_fd = STDIN_FILENO;
   } else if (!services::input_redirected()) {
-    key_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const char* name = ttyname(output_fd);
+    key_fd = open(name ? name : "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     owned = key_fd >= 0;
   }
   if (key_fd >= 0 && !same_terminal(key_fd, output_fd)) {
