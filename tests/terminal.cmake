@@ -23,3 +23,6 @@ if(XTERM_PROGRAM AND XVFB_PROGRAM AND XWD_PROGRAM)
 endif()
 # The signal sweep runs the fixture program on a pseudo-terminal of its own.
 add_dependencies(terminal_signals_test terminal_fixture_program)
+# The image stream's test inflates what it decodes.
+find_package(ZLIB REQUIRED)
+target_link_libraries(terminal_pixels_test PRIVATE ZLIB::ZLIB)
