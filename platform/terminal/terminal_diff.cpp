@@ -113,7 +113,9 @@ struct writer {
 
 }  // namespace
 
-int palette_index(rgb8 colour, colour_depth depth) {
+namespace {
+
+int nearest_palette_index(rgb8 colour, colour_depth depth) {
   if (depth == colour_depth::palette_256) {
     // The cube or the grey ramp, whichever is nearer; never the first sixteen, whose
     // colours each terminal sets its own way.
@@ -134,6 +136,23 @@ int palette_index(rgb8 colour, colour_depth depth) {
         squared_distance(colour, sixteen_colours[best]))
       best = i;
   return best;
+}
+
+}  // namespace
+
+int palette_index(rgb8 colour, colour_depth depth) {
+  // Remembered: a screen has few colours, and each is asked for again at every frame.
+  struct remembered {
+    std::uint32_t key = 0;
+    int index = 0;
+  };
+  static std::array<remembered, 4096> cache;
+  const std::uint32_t key = 1u << 31 | (depth == colour_depth::palette_256 ? 1u << 30 : 0u) |
+                            std::uint32_t(colour.red) << 16 | std::uint32_t(colour.green) << 8 |
+                            colour.blue;
+  remembered& slot = cache[(key * 2654435761u) >> 20];
+  if (slot.key != key) slot = {key, nearest_palette_index(colour, depth)};
+  return slot.index;
 }
 
 rgb8 palette_colour(int index, colour_depth depth) {

@@ -116,19 +116,29 @@ indexed_image band_image(const native_frame& frame, const pixel_layout& layout,
   const auto border = static_cast<std::uint16_t>(image.palette.size());
   image.palette.push_back({0, 0, 0});
   image.indices.assign(static_cast<std::size_t>(image.width) * image.height, border);
+  // Enlarging, each picture pixel across is one frame pixel: found once for the band.
+  std::vector<int> nearest(static_cast<std::size_t>(layout.width), -1);
+  for (int px = 0; px < layout.width; ++px)
+    if (across[px].weights.size() == 1) nearest[px] = across[px].first;
+  const axis_span* previous = nullptr;
   for (int y = 0; y < image.height; ++y) {
     const int py = row * geometry.cell_height + y - layout.top;
     if (py < 0 || py >= layout.height) continue;
     std::uint16_t* out = &image.indices[static_cast<std::size_t>(y) * image.width + layout.left];
     const axis_span& span_down = down[py];
+    // A picture row that shows the same frame row as the one above is the same.
+    if (previous && previous->first == span_down.first && span_down.weights.size() == 1 &&
+        previous->weights.size() == 1) {
+      std::copy(out - image.width, out - image.width + layout.width, out);
+      continue;
+    }
+    previous = &span_down;
     const bool single_down = span_down.weights.size() == 1;
     const std::uint8_t* source =
         &frame.indices[static_cast<std::size_t>(span_down.first) * frame.width];
     for (int px = 0; px < layout.width; ++px) {
-      const axis_span& span_across = across[px];
-      out[px] = single_down && span_across.weights.size() == 1
-                    ? source[span_across.first]
-                    : picture_pixel(frame, span_across, span_down);
+      out[px] = single_down && nearest[px] >= 0 ? source[nearest[px]]
+                                                : picture_pixel(frame, across[px], span_down);
     }
   }
   return image;
@@ -217,11 +227,13 @@ std::string sixel_image(const indexed_image& image) {
 
 std::string kitty_image(const indexed_image& image, int id, int columns) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(image.width) * image.height * 3);
-  for (std::size_t i = 0; i < image.indices.size(); ++i) {
-    const rgb8 c = image.palette[image.indices[i]];
-    rgb[3 * i] = c.red;
-    rgb[3 * i + 1] = c.green;
-    rgb[3 * i + 2] = c.blue;
+  const rgb8* palette = image.palette.data();
+  unsigned char* to = rgb.data();
+  for (std::uint16_t index : image.indices) {
+    const rgb8 c = palette[index];
+    *to++ = c.red;
+    *to++ = c.green;
+    *to++ = c.blue;
   }
   uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
   std::vector<unsigned char> packed(packed_size);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ constexpr seconds frame_interval{1.0 / 30};
 // What a link of 10 Mbit/s carries, less a margin: a frame of many bytes holds back the
 // next one for as long as such a link takes to carry it.
 constexpr double bytes_per_second = 1'000'000;
+// The share of one core the frames may take: a frame that took long to make holds back
+// the next one until its work is this share of the time between them.
+constexpr double frame_work_share = 0.04;
 // An Esc with nothing after it for this long was the Esc key, not a sequence's start.
 constexpr seconds lone_escape_wait{0.05};
 // An answer of the terminal cut off for this long is dropped.
@@ -194,6 +198,13 @@ void on_stop_signal(int) {
 
 void on_size_change(int) { size_changed = 1; }
 
+// The processor time this thread has used.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 struct installed_signal {
   int number;
   struct sigaction previous;
@@ -275,6 +286,7 @@ class terminal_presenter final : public presenter {
                             state.cursor_column, state.cursor_visible};
     if (drawn_ && current == drawn_signature_ && shown_.columns == columns_ && shown_.rows == rows_)
       return;
+    const double work_began = thread_seconds();
     const std::string changes = draw(state, refresh_time);
     drawn_ = true;
     drawn_signature_ = current;
@@ -285,7 +297,10 @@ class terminal_presenter final : public presenter {
     const auto interval = std::chrono::duration_cast<wall_clock::duration>(frame_interval);
     const auto carried =
         std::chrono::duration_cast<wall_clock::duration>(seconds(bytes / bytes_per_second));
-    next_frame_ = std::max({next_frame_ + interval, now + interval / 2, now + carried});
+    const auto worked = std::chrono::duration_cast<wall_clock::duration>(
+        seconds((thread_seconds() - work_began) / frame_work_share));
+    next_frame_ =
+        std::max({next_frame_ + interval, now + interval / 2, now + carried, now + worked});
   }
 
   void pump() override {
