@@ -11,10 +11,9 @@ namespace bench {
 
 inline void discard_output(std::string_view) {}
 
-inline void start_services(
-    const services::program_identity& identity = {"BENCH   "}, void (*steps)() = [] {}) {
+inline void start_services(const services::program_identity& identity = {"BENCH   "}) {
   platform::install_presenter(nullptr);
-  platform::start_services({"bench", "bench", identity, steps});
+  platform::start_machine(identity);
   services::set_standard_output_sink(discard_output);
   services::set_redirection(false, true);
 }

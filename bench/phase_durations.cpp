@@ -10,7 +10,7 @@
 #include "display/display.h"
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "services/data_file.h"
 #include "services/reals.h"
 
@@ -19,7 +19,7 @@ namespace {
 double lap_start = 0;
 
 void lap(const char* phase) {
-  const double now = platform::to_seconds(platform::virtual_now());
+  const double now = machine::to_seconds(machine::virtual_now());
   std::printf("  %-30s %8.3f s\n", phase, now - lap_start);
   lap_start = now;
 }
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   lap("wave scroller");
   korvan5::farewell();
   lap("farewell");
-  std::printf("  %-30s %8.3f s\n", "whole run", platform::to_seconds(platform::virtual_now()));
+  std::printf("  %-30s %8.3f s\n", "whole run", machine::to_seconds(machine::virtual_now()));
 
   std::puts("korvan4");
   bench::start_services(korvan4::identity());
@@ -77,5 +77,5 @@ int main(int argc, char** argv) {
   lap("closing pause");
   korvan4::credits();
   lap("credits");
-  std::printf("  %-30s %8.3f s\n", "whole run", platform::to_seconds(platform::virtual_now()));
+  std::printf("  %-30s %8.3f s\n", "whole run", machine::to_seconds(machine::virtual_now()));
 }

@@ -18,7 +18,7 @@
 #include "display/display.h"
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "services/data_file.h"
 #include "services/errors.h"
 #include "services/reals.h"
@@ -101,9 +101,9 @@ void inside(const fs::path& folder, Body body) {
 }
 
 // The virtual time that passed during a benchmark, as a per-iteration counter.
-void count_virtual_time(benchmark::State& state, platform::dots begun) {
+void count_virtual_time(benchmark::State& state, machine::dots begun) {
   state.counters["virtual_s"] = benchmark::Counter(
-      platform::to_seconds(platform::virtual_now() - begun), benchmark::Counter::kAvgIterations);
+      machine::to_seconds(machine::virtual_now() - begun), benchmark::Counter::kAvgIterations);
 }
 
 // ---- One korvan5 scroller step -----------------------------------------------------
@@ -117,7 +117,7 @@ void korvan5_step_calls(benchmark::State& state) {
   alignas(4) std::array<std::uint8_t, 17 * 4> block_buffer{};
   std::array<services::single, 12> column_values{};
   int record = 0;
-  const platform::dots begun = platform::virtual_now();
+  const machine::dots begun = machine::virtual_now();
   for (auto _ : state) {
     ++record;
     for (int k = 0; k < 12; ++k) column_values[k] = static_cast<float>((record + k) & 0xFF);
@@ -138,17 +138,17 @@ void korvan5_step_with_reads(benchmark::State& state) {
   const fs::path folder = scratch() / "korvan5";
   fs::create_directories(folder);
   write_file(folder / "korvan5.scr", column_records(korvan5_records));
-  platform::dots virtual_total = 0;
+  machine::dots virtual_total = 0;
   inside(folder, [&] {
     for (auto _ : state) {
       state.PauseTiming();
       bench::start_services(korvan5::identity());
       display::set_screen_mode(13);
-      const platform::dots begun = platform::virtual_now();
+      const machine::dots begun = machine::virtual_now();
       state.ResumeTiming();
       korvan5::wave_scroller();
       state.PauseTiming();
-      virtual_total += platform::virtual_now() - begun;
+      virtual_total += machine::virtual_now() - begun;
       services::close_file({1});
       state.ResumeTiming();
     }
@@ -156,7 +156,7 @@ void korvan5_step_with_reads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * korvan5_records);
   // Per record: one iteration is korvan5_records steps.
   state.counters["virtual_s"] = benchmark::Counter(
-      platform::to_seconds(virtual_total) / korvan5_records, benchmark::Counter::kAvgIterations);
+      machine::to_seconds(virtual_total) / korvan5_records, benchmark::Counter::kAvgIterations);
 }
 
 // ---- One korvan4 scroller column ---------------------------------------------------
@@ -168,7 +168,7 @@ void korvan4_column_calls(benchmark::State& state) {
   display::set_screen_mode(13);
   alignas(4) std::array<std::uint8_t, 1101 * 4> block_buffer{};
   int column = 0;
-  const platform::dots begun = platform::virtual_now();
+  const machine::dots begun = machine::virtual_now();
   for (auto _ : state) {
     ++column;
     display::capture_block(1, 187, 319, 199, block_buffer, 0);
@@ -187,14 +187,14 @@ void korvan4_column_with_reads(benchmark::State& state) {
   const fs::path folder = scratch() / "korvan4";
   fs::create_directories(folder);
   write_file(folder / "korvan4.txt", column_records(korvan4_columns));
-  platform::dots virtual_total = 0;
+  machine::dots virtual_total = 0;
   inside(folder, [&] {
     for (auto _ : state) {
       state.PauseTiming();
       bench::start_services(korvan4::identity());
       services::set_error_trap();
       display::set_screen_mode(13);
-      const platform::dots begun = platform::virtual_now();
+      const machine::dots begun = machine::virtual_now();
       state.ResumeTiming();
       try {
         korvan4::bottom_band_scroller();
@@ -202,14 +202,14 @@ void korvan4_column_with_reads(benchmark::State& state) {
         // The end of the data, as in the program.
       }
       state.PauseTiming();
-      virtual_total += platform::virtual_now() - begun;
+      virtual_total += machine::virtual_now() - begun;
       services::close_file({1});
       state.ResumeTiming();
     }
   });
   state.SetItemsProcessed(state.iterations() * korvan4_columns);
   state.counters["virtual_s"] = benchmark::Counter(
-      platform::to_seconds(virtual_total) / korvan4_columns, benchmark::Counter::kAvgIterations);
+      machine::to_seconds(virtual_total) / korvan4_columns, benchmark::Counter::kAvgIterations);
 }
 
 // ---- One outline frame -------------------------------------------------------------
@@ -219,7 +219,7 @@ void korvan4_column_with_reads(benchmark::State& state) {
 void outline_frame_calls(benchmark::State& state) {
   bench::start_services(korvan4::identity());
   display::set_screen_mode(9);
-  const platform::dots begun = platform::virtual_now();
+  const machine::dots begun = machine::virtual_now();
   for (auto _ : state) {
     display::set_screen_mode(9, std::nullopt, 1, 0);
     display::fill_box(0, 0, 639, 349, 0);
@@ -239,20 +239,20 @@ void outline_frame_calls(benchmark::State& state) {
 // The whole outline phase, per frame of its 71 (its first mode switch included).
 constexpr int outline_frames = 71;
 void outline_frame_whole(benchmark::State& state) {
-  platform::dots virtual_total = 0;
+  machine::dots virtual_total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     bench::start_services(korvan4::identity());
-    const platform::dots begun = platform::virtual_now();
+    const machine::dots begun = machine::virtual_now();
     state.ResumeTiming();
     korvan4::rotating_outline();
     state.PauseTiming();
-    virtual_total += platform::virtual_now() - begun;
+    virtual_total += machine::virtual_now() - begun;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * outline_frames);
   state.counters["virtual_s"] = benchmark::Counter(
-      platform::to_seconds(virtual_total) / outline_frames, benchmark::Counter::kAvgIterations);
+      machine::to_seconds(virtual_total) / outline_frames, benchmark::Counter::kAvgIterations);
 }
 
 // ---- Whole headless runs -----------------------------------------------------------
@@ -261,17 +261,17 @@ void outline_frame_whole(benchmark::State& state) {
 // the folder of the bundled data.
 void whole_run(benchmark::State& state, const services::program_identity& identity,
                void (*steps)()) {
-  platform::dots virtual_total = 0;
+  machine::dots virtual_total = 0;
   int status = 0;
   inside(data_folder(), [&] {
     for (auto _ : state) {
-      bench::start_services(identity, steps);
+      bench::start_services(identity);
       status |= platform::run_steps({"bench", "bench", identity, steps});
-      virtual_total += platform::virtual_now();
+      virtual_total += machine::virtual_now();
     }
   });
   if (status != 0) state.SkipWithError("the program ended with a status other than 0");
-  const double virtual_seconds = platform::to_seconds(virtual_total);
+  const double virtual_seconds = machine::to_seconds(virtual_total);
   state.counters["virtual_s"] =
       benchmark::Counter(virtual_seconds, benchmark::Counter::kAvgIterations);
   state.counters["virtual_s_per_wall_s"] =

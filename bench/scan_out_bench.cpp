@@ -8,7 +8,7 @@
 #include "bench/bench_setup.h"
 #include "bench/ratio_report.h"
 #include "display/display.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "platform/frame_render.h"
 
 namespace {
@@ -98,7 +98,7 @@ BENCHMARK_CAPTURE(render_and_scale, text, draw_text_frame)
 // The presenters' share is 5 % of one core; at one frame per virtual refresh (70.086 a
 // second) the window's render_native gets 5 % of a refresh period. A recording scales
 // every frame too and keeps pace when a whole scan-out fits in one refresh period.
-const double refresh_period = platform::to_seconds(platform::dots_per_refresh);
+const double refresh_period = machine::to_seconds(machine::dots_per_refresh);
 using bench::limit_kind;
 const bench::ratio_line ratios[] = {
     {"render_native/mode13", limit_kind::seconds, 0.05 * refresh_period},

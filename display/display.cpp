@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "display/mode_table.h"
-#include "platform/costs.h"
+#include "machine/costs.h"
 #include "services/errors.h"
 
 namespace display {
@@ -127,9 +127,9 @@ bool screen_used = false;
 
 // ---- Charging ---------------------------------------------------------------------
 
-void refuse(int error_number) {
+void refuse(services::error_number error) {
   charge();
-  services::raise_error(error_number);
+  services::raise_error(error);
 }
 
 // ---- Start-up ---------------------------------------------------------------------
@@ -168,7 +168,8 @@ void set_screen_mode(std::optional<int> mode, std::optional<int> colour_switch,
   note_screen_used();
   display_state& s = the_state;
   for (const std::optional<int>& given : {mode, colour_switch, active_page, visible_page})
-    if (given && (*given < 0 || *given > 255)) refuse(5);
+    if (given && (*given < 0 || *given > 255))
+      refuse(services::error_number::illegal_function_call);
 
   const int new_mode = mode.value_or(s.mode->mode);
   const int new_switch = colour_switch.value_or(s.colour_switch);
@@ -187,7 +188,8 @@ void set_screen_mode(std::optional<int> mode, std::optional<int> colour_switch,
 
   // The text mode keeps the 40 columns of the mode it leaves (mode 13 or 40-column text).
   const mode_description* m = find_mode(new_mode, s.mode->text_columns);
-  if (!m || active > m->last_page || visible > m->last_page) refuse(5);
+  if (!m || active > m->last_page || visible > m->last_page)
+    refuse(services::error_number::illegal_function_call);
 
   work done;
   const bool shown_page_changes = visible != s.visible_page;
@@ -230,14 +232,16 @@ void set_text_width(std::optional<int> columns, std::optional<int> rows) {
   const mode_description& m = *s.mode;
   if (is_graphics(m)) {
     // A graphics mode has the one text grid of its pixels: only that grid is accepted.
-    if ((columns && *columns != m.text_columns) || (rows && *rows != m.text_rows)) refuse(5);
+    if ((columns && *columns != m.text_columns) || (rows && *rows != m.text_rows))
+      refuse(services::error_number::illegal_function_call);
     charge();
     return;
   }
   const int new_columns = columns.value_or(m.text_columns);
   const int new_rows = rows.value_or(m.text_rows);
   // The text screen has 25 rows only.
-  if ((new_columns != 40 && new_columns != 80) || new_rows != text_rows_max) refuse(5);
+  if ((new_columns != 40 && new_columns != 80) || new_rows != text_rows_max)
+    refuse(services::error_number::illegal_function_call);
   if (new_columns == m.text_columns && new_rows == m.text_rows) {
     charge();
     return;
@@ -262,19 +266,22 @@ void set_colors(std::optional<int> foreground, std::optional<int> background,
     return !v || (*v >= 0 && *v <= highest);
   };
   if (!is_graphics(m)) {
-    if (!within(foreground, 31) || !within(background, 15) || !within(border, 15)) refuse(5);
+    if (!within(foreground, 31) || !within(background, 15) || !within(border, 15))
+      refuse(services::error_number::illegal_function_call);
     s.foreground = foreground.value_or(s.foreground);
     s.background = background.value_or(s.background);
     s.text_attribute = static_cast<std::uint8_t>(((s.foreground & 16) ? 128 : 0) +
                                                  16 * (s.background & 7) + (s.foreground & 15));
   } else if (m.mode == 13) {
-    if (background || border || !within(foreground, 255)) refuse(5);
+    if (background || border || !within(foreground, 255))
+      refuse(services::error_number::illegal_function_call);
     s.foreground = foreground.value_or(s.foreground);
     s.text_attribute = static_cast<std::uint8_t>(s.foreground);
   } else {
     // Mode 9: the background is the colour number of palette entry 0; it takes no border.
-    if (border || !within(foreground, 15)) refuse(5);
-    if (background && !m.check_palette_value(*background)) refuse(5);
+    if (border || !within(foreground, 15)) refuse(services::error_number::illegal_function_call);
+    if (background && !m.check_palette_value(*background))
+      refuse(services::error_number::illegal_function_call);
     s.foreground = foreground.value_or(s.foreground);
     s.text_attribute = static_cast<std::uint8_t>(s.foreground);
     if (background) {
@@ -294,7 +301,8 @@ void set_palette_entry(std::int16_t attribute, std::int32_t value) {
     return;
   }
   const int highest_entry = is_graphics(m) ? m.highest_attribute : 15;
-  if (attribute < 0 || attribute > highest_entry || !m.check_palette_value(value)) refuse(5);
+  if (attribute < 0 || attribute > highest_entry || !m.check_palette_value(value))
+    refuse(services::error_number::illegal_function_call);
   m.set_palette(s, attribute, value);
   ++s.visible_changes;
   charge();

@@ -16,7 +16,7 @@ namespace {
 
 // The text mode has no pixels: every drawing operation refuses it.
 const mode_description& require_graphics(const display_state& s) {
-  if (!is_graphics(*s.mode)) refuse(5);
+  if (!is_graphics(*s.mode)) refuse(services::error_number::illegal_function_call);
   return *s.mode;
 }
 
@@ -100,7 +100,7 @@ int outcode(const mode_description& m, point p) {
 std::int32_t clip_quotient(std::int32_t dividend, std::int16_t divisor) {
   const int excess = std::bit_width(static_cast<std::uint32_t>(std::abs(dividend))) -
                      std::bit_width(static_cast<std::uint32_t>(std::abs(divisor)));
-  if (divisor == 0 || excess > 14) refuse(6);
+  if (divisor == 0 || excess > 14) refuse(services::error_number::overflow);
   return dividend / divisor;  // truncates towards zero
 }
 
@@ -312,8 +312,7 @@ void draw_line(float x1, float y1, float x2, float y2, int attribute, std::int16
   point first{}, second{};
   const bool whole_first = whole_point(x1, y1, first);
   const bool whole_second = whole_point(x2, y2, second);
-  if (!(whole_first && whole_second))
-    return draw_line_rounded(x1, y1, x2, y2, attribute, style);
+  if (!(whole_first && whole_second)) return draw_line_rounded(x1, y1, x2, y2, attribute, style);
   note_screen_used();
   display_state& s = state();
   require_graphics(s);
@@ -366,12 +365,14 @@ inline void capture_rectangle(display_state& s, point first, point second,
                               std::span<std::uint8_t> buffer, std::size_t offset) {
   const mode_description& m = *s.mode;
   // Only rectangles wholly on the screen are captured.
-  if (!on_screen(m, first.x, first.y) || !on_screen(m, second.x, second.y)) refuse(5);
+  if (!on_screen(m, first.x, first.y) || !on_screen(m, second.x, second.y))
+    refuse(services::error_number::illegal_function_call);
   const int left = std::min(first.x, second.x), top = std::min(first.y, second.y);
   const int width = std::abs(second.x - first.x) + 1;
   const int height = std::abs(second.y - first.y) + 1;
   const std::size_t size = 4 + data_size(m, width, height);
-  if (offset > buffer.size() || buffer.size() - offset < size) refuse(5);
+  if (offset > buffer.size() || buffer.size() - offset < size)
+    refuse(services::error_number::illegal_function_call);
 
   std::uint8_t* block = buffer.data() + offset;
   store_word(block, width * m.bits_per_pixel);
@@ -432,8 +433,7 @@ void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_
   point first{}, second{};
   const bool whole_first = whole_point(x1, y1, first);
   const bool whole_second = whole_point(x2, y2, second);
-  if (!(whole_first && whole_second))
-    return capture_block_rounded(x1, y1, x2, y2, buffer, offset);
+  if (!(whole_first && whole_second)) return capture_block_rounded(x1, y1, x2, y2, buffer, offset);
   capture_between(first, second, buffer, offset);
 }
 
@@ -447,16 +447,19 @@ namespace {
 inline void put_at(display_state& s, point p, std::span<const std::uint8_t> buffer,
                    std::size_t offset, int put_mode) {
   const mode_description& m = *s.mode;
-  if (offset > buffer.size() || buffer.size() - offset < 4) refuse(5);
+  if (offset > buffer.size() || buffer.size() - offset < 4)
+    refuse(services::error_number::illegal_function_call);
   const std::uint8_t* block = buffer.data() + offset;
   // Mode 13's eight bits per pixel as a constant divisor: a shift, where a division by the
   // mode's field would cost more than a one-column block's copy.
   const int row_bits = load_word(block);
   const int width = m.bits_per_pixel == 8 ? row_bits / 8 : row_bits / m.bits_per_pixel;
   const int height = load_word(block + 2);
-  if (!on_screen(m, p.x, p.y) || !on_screen(m, p.x + width - 1, p.y + height - 1)) refuse(5);
+  if (!on_screen(m, p.x, p.y) || !on_screen(m, p.x + width - 1, p.y + height - 1))
+    refuse(services::error_number::illegal_function_call);
   // A header promising more pixels than the buffer holds is refused (mended: it read past it).
-  if (buffer.size() - offset < 4 + data_size(m, width, height)) refuse(5);
+  if (buffer.size() - offset < 4 + data_size(m, width, height))
+    refuse(services::error_number::illegal_function_call);
 
   const std::uint8_t* in = block + 4;
   // Mode and stride in locals: the byte stores below could otherwise alias the mode record.
@@ -494,7 +497,7 @@ inline void put_at(display_state& s, point p, std::span<const std::uint8_t> buff
   note_screen_used();
   display_state& s = state();
   require_graphics(s);
-  if (put_mode < 0 || put_mode > 4) refuse(5);
+  if (put_mode < 0 || put_mode > 4) refuse(services::error_number::illegal_function_call);
   const point p = to_point(x, y);
   s.last_point = p;
   put_at(s, p, buffer, offset, put_mode);
@@ -507,7 +510,7 @@ inline void put_at_point(point p, std::span<const std::uint8_t> buffer, std::siz
   note_screen_used();
   display_state& s = state();
   require_graphics(s);
-  if (put_mode < 0 || put_mode > 4) refuse(5);
+  if (put_mode < 0 || put_mode > 4) refuse(services::error_number::illegal_function_call);
   s.last_point = p;
   put_at(s, p, buffer, offset, put_mode);
 }
@@ -530,7 +533,7 @@ void copy_page(int source, int destination) {
   display_state& s = state();
   const mode_description& m = require_graphics(s);
   auto valid = [&m](int page) { return page >= 0 && page <= 255 && page <= m.last_page; };
-  if (!valid(source) || !valid(destination)) refuse(5);
+  if (!valid(source) || !valid(destination)) refuse(services::error_number::illegal_function_call);
   if (source == destination) {
     charge();
     return;

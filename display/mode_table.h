@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "display/display_state.h"
-#include "platform/costs.h"
+#include "machine/costs.h"
+#include "services/errors.h"
 
 namespace display {
 
@@ -85,12 +86,12 @@ inline void note_visible_drawing(display_state& s) {
 }
 // Charges a finished operation: the call plus its work.
 inline void charge(const work& done = {}) {
-  namespace cost = platform::cost;
-  platform::advance(cost::service_call + done.mode13_pixels * cost::mode13_pixel +
-                    done.mode9_bytes * cost::mode9_byte + done.mode9_pixels * cost::mode9_pixel +
-                    done.text_cells * cost::text_cell);
+  namespace cost = machine::cost;
+  machine::advance(cost::service_call + done.mode13_pixels * cost::mode13_pixel +
+                   done.mode9_bytes * cost::mode9_byte + done.mode9_pixels * cost::mode9_pixel +
+                   done.text_cells * cost::text_cell);
 }
 // Refuses an operation: charges the call and raises the error (it does not return).
-[[noreturn]] void refuse(int error_number);
+[[noreturn]] void refuse(services::error_number error);
 
 }  // namespace display

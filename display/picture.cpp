@@ -7,8 +7,8 @@
 
 #include "display/display_state.h"
 #include "display/mode_table.h"
-#include "platform/clock.h"
-#include "platform/costs.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
 #include "services/data_file.h"
 #include "services/errors.h"
 
@@ -27,16 +27,16 @@ struct picture_reader {
   std::array<std::uint8_t, 512> buffer{};
   std::size_t count = 0, position = 0;
   bool at_end = false;
-  platform::dots cost = 0;
+  machine::dots cost = 0;
 
   // Makes bytes available in the buffer; false at the end of the file or on an error.
   bool fill() {
     if (position < count) return true;
     if (at_end) return false;
-    cost += platform::cost::buffer_refill;
+    cost += machine::cost::buffer_refill;
     const services::block_read got = services::read_block(file, buffer);
     // A failed read ends the picture as a short file does.
-    if (got.error != 0 || got.count == 0) {
+    if (got.error != services::error_number::none || got.count == 0) {
       at_end = true;
       return false;
     }
@@ -47,11 +47,12 @@ struct picture_reader {
 };
 
 // Closes the file, charges the work done and, when something went wrong, raises.
-void finish(picture_reader& reader, int error) {
+void finish(picture_reader& reader, services::error_number error) {
+  using services::error_number;
   const bool closed = std::fclose(reader.file) == 0;
-  if (error == 0 && !closed) error = 75;
-  platform::advance(reader.cost);
-  if (error != 0) services::raise_error(error);
+  if (error == error_number::none && !closed) error = error_number::path_file_access_error;
+  machine::advance(reader.cost);
+  if (error != error_number::none) services::raise_error(error);
 }
 
 }  // namespace
@@ -59,14 +60,14 @@ void finish(picture_reader& reader, int error) {
 void load_picture(std::string_view file_name) {
   note_screen_used();
   // The call is paid for before the open, which raises when the file cannot be opened.
-  platform::advance(platform::cost::service_call);
+  machine::advance(machine::cost::service_call);
   picture_reader reader{services::open_for_reading(file_name)};
 
   std::array<std::uint8_t, header_size> header{};
   for (std::uint8_t& byte : header) {
-    if (!reader.fill()) return finish(reader, 54);
+    if (!reader.fill()) return finish(reader, services::error_number::bad_file_mode);
     byte = reader.buffer[reader.position++];
-    reader.cost += platform::cost::file_byte;
+    reader.cost += machine::cost::file_byte;
   }
   // header[0], the kind byte, is not examined.
   const std::uint32_t segment = header[1] | header[2] << 8;
@@ -75,7 +76,8 @@ void load_picture(std::string_view file_name) {
   const std::uint32_t address = segment * 16 + offset;
   // The header comes from the file: memory outside the mode-13 window is not the
   // program's to write, so such a load is refused before anything is stored.
-  if (address < window_start || address + length > window_end) return finish(reader, 5);
+  if (address < window_start || address + length > window_end)
+    return finish(reader, services::error_number::illegal_function_call);
 
   display_state& s = state();
   std::uint8_t* target = s.mode13_window.data() + (address - window_start);
@@ -95,13 +97,13 @@ void load_picture(std::string_view file_name) {
     at += take;
     stored += take;
     reader.position += take;
-    reader.cost += static_cast<platform::dots>(take) *
-                   (platform::cost::file_byte + platform::cost::mode13_pixel);
+    reader.cost +=
+        static_cast<machine::dots>(take) * (machine::cost::file_byte + machine::cost::mode13_pixel);
   }
   if (visible_changed && s.mode != nullptr && s.mode->mode == 13) ++s.visible_changes;
   // A file shorter than its header says keeps what it gave and reports a bad file.
-  if (stored < length) return finish(reader, 54);
-  finish(reader, 0);
+  if (stored < length) return finish(reader, services::error_number::bad_file_mode);
+  finish(reader, services::error_number::none);
 }
 
 }  // namespace display

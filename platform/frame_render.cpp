@@ -16,8 +16,8 @@ constexpr int text_frame_height = 400;
 
 // The VGA's blink counter: characters with the blink bit toggle every 16 refreshes, the
 // cursor every 8; both start in the shown phase.
-bool blink_shown(dots time) { return (time / dots_per_refresh) / 16 % 2 == 0; }
-bool cursor_shown(dots time) { return (time / dots_per_refresh) / 8 % 2 == 0; }
+bool blink_shown(machine::dots time) { return (time / machine::dots_per_refresh) / 16 % 2 == 0; }
+bool cursor_shown(machine::dots time) { return (time / machine::dots_per_refresh) / 8 % 2 == 0; }
 
 // The PC's underline cursor in a 16-row cell: scan lines 13 and 14.
 constexpr int cursor_first_row = 13;
@@ -29,7 +29,7 @@ std::vector<rgb8> widened_palette(const display::display_state& state, int entri
   return palette;
 }
 
-void render_text(const display::display_state& state, dots time, native_frame& frame) {
+void render_text(const display::display_state& state, machine::dots time, native_frame& frame) {
   const int columns = state.mode->text_columns;
   const int rows = state.mode->text_rows;
   const int scale = text_frame_width / (columns * text_cell_width);  // 2 at 40 columns
@@ -146,7 +146,7 @@ rgb8 widen(display::rgb6 colour) {
   return {widen(colour.red), widen(colour.green), widen(colour.blue)};
 }
 
-native_frame render_native(const display::display_state& state, dots time) {
+native_frame render_native(const display::display_state& state, machine::dots time) {
   native_frame frame;
   if (!state.mode) return frame;
   if (state.mode->width > 0) {

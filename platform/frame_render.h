@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 
 namespace platform {
 
@@ -29,7 +29,7 @@ struct native_frame {
   std::vector<std::uint8_t> indices;  // width * height, row by row
   std::vector<rgb8> palette;          // the colour of each index
 };
-native_frame render_native(const display::display_state& state, dots time);
+native_frame render_native(const display::display_state& state, machine::dots time);
 
 // One output pixel along an axis of the sharp scaling: the two source pixels it lies
 // between and the weight of the second, 0 to 1 (0 where both are the same pixel).

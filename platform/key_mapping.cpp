@@ -1,7 +1,5 @@
 #include "platform/key_mapping.h"
 
-#include <SDL2/SDL_keyboard.h>
-
 #include <array>
 
 #include "platform/cp437.h"
@@ -10,20 +8,23 @@ namespace platform {
 namespace {
 
 struct extended_key {
-  SDL_Keycode key;
+  host_key key;
   std::uint8_t scan, with_shift, with_ctrl, with_alt;  // 0: the plain scan code
 };
 
 // The PC keyboard's scan codes for the extended keys, with the codes the BIOS gave
 // the function keys under Shift, Ctrl and Alt.
 constexpr std::array<extended_key, 20> extended_keys = {{
-    {SDLK_F1, 59, 84, 94, 104},   {SDLK_F2, 60, 85, 95, 105},   {SDLK_F3, 61, 86, 96, 106},
-    {SDLK_F4, 62, 87, 97, 107},   {SDLK_F5, 63, 88, 98, 108},   {SDLK_F6, 64, 89, 99, 109},
-    {SDLK_F7, 65, 90, 100, 110},  {SDLK_F8, 66, 91, 101, 111},  {SDLK_F9, 67, 92, 102, 112},
-    {SDLK_F10, 68, 93, 103, 113}, {SDLK_UP, 72, 0, 0, 0},       {SDLK_DOWN, 80, 0, 0, 0},
-    {SDLK_LEFT, 75, 0, 115, 0},   {SDLK_RIGHT, 77, 0, 116, 0},  {SDLK_HOME, 71, 0, 119, 0},
-    {SDLK_END, 79, 0, 117, 0},    {SDLK_PAGEUP, 73, 0, 132, 0}, {SDLK_PAGEDOWN, 81, 0, 118, 0},
-    {SDLK_INSERT, 82, 0, 0, 0},   {SDLK_DELETE, 83, 0, 0, 0},
+    {host_key::f1, 59, 84, 94, 104},    {host_key::f2, 60, 85, 95, 105},
+    {host_key::f3, 61, 86, 96, 106},    {host_key::f4, 62, 87, 97, 107},
+    {host_key::f5, 63, 88, 98, 108},    {host_key::f6, 64, 89, 99, 109},
+    {host_key::f7, 65, 90, 100, 110},   {host_key::f8, 66, 91, 101, 111},
+    {host_key::f9, 67, 92, 102, 112},   {host_key::f10, 68, 93, 103, 113},
+    {host_key::up, 72, 0, 0, 0},        {host_key::down, 80, 0, 0, 0},
+    {host_key::left, 75, 0, 115, 0},    {host_key::right, 77, 0, 116, 0},
+    {host_key::home, 71, 0, 119, 0},    {host_key::end, 79, 0, 117, 0},
+    {host_key::page_up, 73, 0, 132, 0}, {host_key::page_down, 81, 0, 118, 0},
+    {host_key::insert, 82, 0, 0, 0},    {host_key::delete_key, 83, 0, 0, 0},
 }};
 
 std::string extended(std::uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
@@ -41,21 +42,22 @@ int cp437_code_of(char32_t c) {
 
 std::string key_string_of_press(const key_press& press) {
   switch (press.key) {
-    case SDLK_ESCAPE:
+    case host_key::escape:
       return "\x1b";
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
+    case host_key::enter:
+    case host_key::keypad_enter:
       return press.alt ? "" : "\r";
-    case SDLK_BACKSPACE:
+    case host_key::backspace:
       return "\b";
-    case SDLK_TAB:
+    case host_key::tab:
       return press.shift ? extended(15) : "\t";
     default:
       break;
   }
   // Ctrl with a letter gives its control code, 1 to 26, as on the PC.
-  if (press.ctrl && !press.alt && press.key >= SDLK_a && press.key <= SDLK_z) {
-    return std::string(1, static_cast<char>(press.key - SDLK_a + 1));
+  if (press.ctrl && !press.alt && press.key >= host_key::a && press.key <= host_key::z) {
+    return std::string(
+        1, static_cast<char>(static_cast<int>(press.key) - static_cast<int>(host_key::a) + 1));
   }
   for (const extended_key& k : extended_keys) {
     if (k.key != press.key) continue;
@@ -86,14 +88,56 @@ std::vector<std::string> key_strings_of_text(std::string_view utf8) {
 }
 
 window_action window_action_of(const key_press& press) {
-  if (press.key == SDLK_F11) return window_action::toggle_fullscreen;
-  if (press.alt && (press.key == SDLK_RETURN || press.key == SDLK_KP_ENTER)) {
+  if (press.key == host_key::f11) return window_action::toggle_fullscreen;
+  if (press.alt && (press.key == host_key::enter || press.key == host_key::keypad_enter)) {
     return window_action::toggle_fullscreen;
   }
-  if (press.key == SDLK_PRINTSCREEN) return window_action::screenshot;
+  if (press.key == host_key::print_screen) return window_action::screenshot;
   return window_action::none;
 }
 
-std::int32_t key_named(const char* name) { return SDL_GetKeyFromName(name); }
+host_key key_named(std::string_view name) {
+  struct named {
+    std::string_view name;
+    host_key key;
+  };
+  static constexpr named names[] = {
+      {"Escape", host_key::escape},
+      {"Return", host_key::enter},
+      {"Keypad Enter", host_key::keypad_enter},
+      {"Backspace", host_key::backspace},
+      {"Tab", host_key::tab},
+      {"Space", host_key::space},
+      {"Up", host_key::up},
+      {"Down", host_key::down},
+      {"Left", host_key::left},
+      {"Right", host_key::right},
+      {"Home", host_key::home},
+      {"End", host_key::end},
+      {"PageUp", host_key::page_up},
+      {"PageDown", host_key::page_down},
+      {"Insert", host_key::insert},
+      {"Delete", host_key::delete_key},
+      {"PrintScreen", host_key::print_screen},
+      {"Pause", host_key::pause},
+      {"Left Shift", host_key::shift},
+      {"Right Shift", host_key::shift},
+  };
+  for (const named& n : names)
+    if (n.name == name) return n.key;
+  if (name.size() == 1 &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    return static_cast<host_key>(static_cast<int>(host_key::a) + ((name[0] | 0x20) - 'a'));
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    int number = 0;
+    for (char c : name.substr(1)) {
+      if (c < '0' || c > '9') return host_key::other;
+      number = number * 10 + (c - '0');
+    }
+    if (number >= 1 && number <= 12)
+      return static_cast<host_key>(static_cast<int>(host_key::f1) + number - 1);
+  }
+  return host_key::other;
+}
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
-// What the window's keys mean: the key strings of the PC keyboard that poll_key hands the
-// program, and the few keys the window keeps for itself. Keys are SDL key codes, passed
-// as plain integers so that this header needs no SDL.
+// What a host's keys mean: the key strings of the PC keyboard that poll_key hands the
+// program, and the few keys a presenter keeps for itself. Keys are named here
+// independently of the host; each presenter maps its own key codes (SDL's, the
+// browser's) onto these names.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,8 +10,71 @@
 
 namespace platform {
 
+// The host keys that mean something to the PC keyboard or to a presenter. Letters are
+// contiguous, so Ctrl with a letter gives its control code by arithmetic.
+enum class host_key : std::uint8_t {
+  other,
+  escape,
+  enter,
+  keypad_enter,
+  backspace,
+  tab,
+  space,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+  up,
+  down,
+  left,
+  right,
+  home,
+  end,
+  page_up,
+  page_down,
+  insert,
+  delete_key,
+  print_screen,
+  pause,
+  shift,
+  a,
+  b,
+  c,
+  d,
+  e,
+  f,
+  g,
+  h,
+  i,
+  j,
+  k,
+  l,
+  m,
+  n,
+  o,
+  p,
+  q,
+  r,
+  s,
+  t,
+  u,
+  v,
+  w,
+  x,
+  y,
+  z,
+};
+
 struct key_press {
-  std::int32_t key;  // an SDL key code
+  host_key key = host_key::other;
   bool shift = false, ctrl = false, alt = false;
 };
 
@@ -23,11 +87,12 @@ std::string key_string_of_press(const key_press& press);
 // control characters and characters outside it give none.
 std::vector<std::string> key_strings_of_text(std::string_view utf8);
 
-// The keys that belong to the window and never reach the program.
+// The keys that belong to the presenter and never reach the program.
 enum class window_action { none, toggle_fullscreen, screenshot };
 window_action window_action_of(const key_press& press);
 
-// The SDL key code of a key name ("Escape", "F1", "Up"), for key lists and tests.
-std::int32_t key_named(const char* name);
+// A key by its name ("Escape", "Return", "F1", "Up", "PageUp", "A", "Left Shift"), for
+// key lists and tests; host_key::other for a name it does not know.
+host_key key_named(std::string_view name);
 
 }  // namespace platform

@@ -1,13 +1,13 @@
 #include "platform/presenter.h"
 
 #include "display/display_state.h"
-#include "platform/keyboard_queue.h"
+#include "machine/keyboard_queue.h"
 
 namespace platform {
 namespace {
 presenter* current = nullptr;
 
-void refresh(dots at) {
+void refresh(machine::dots at) {
   if (!current) return;
   current->pump();
   current->present(display::view(), at);
@@ -20,8 +20,8 @@ void pump_current() {
 
 void install_presenter(presenter* p) {
   current = p;
-  set_refresh_hook(p ? refresh : nullptr);
-  set_key_pump(p ? pump_current : nullptr);
+  machine::set_refresh_hook(p ? refresh : nullptr);
+  machine::set_key_pump(p ? pump_current : nullptr);
 }
 
 presenter* installed_presenter() { return current; }

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "display/display_state.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 
 namespace platform {
 
 struct presenter {
   virtual ~presenter() = default;
   // A virtual refresh: the state as it stands after the last finished operation.
-  virtual void present(const display::display_state& state, dots refresh_time) = 0;
+  virtual void present(const display::display_state& state, machine::dots refresh_time) = 0;
   // Moves waiting host events (keys, a closed window) into the keyboard queue; may throw
   // services::program_end when the viewer closes the program.
   virtual void pump() {}

@@ -1,44 +1,28 @@
 #include "platform/runner.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 
 #include "display/display.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
+#include "machine/keyboard_queue.h"
 #include "platform/font.h"
-#include "platform/keyboard_queue.h"
 #include "platform/presenter.h"
-#include "platform/terminal_presenter.h"
-#include "platform/window_presenter.h"
 #include "services/data_file.h"
 #include "services/keys.h"
 
 namespace platform {
-namespace {
 
-// A regular file, a pipe or a socket on standard input is a redirection; a terminal or
-// a character device such as /dev/null (what a desktop launcher hands a program) is not.
-bool redirected(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
-  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
-}
-
-}  // namespace
-
-void start_services(const program& p) {
-  reset_clock();
-  clear_keys();
-  services::start_program(p.identity);
+void start_machine(const services::program_identity& identity) {
+  machine::reset_clock();
+  machine::clear_keys();
+  services::start_program(identity);
   services::start_files();
   services::close_file({});
   services::reset_random();
+  services::set_standard_output_sink(nullptr);
+  services::set_redirection(false, false);
   display::start_up();
   register_font_with_display();
-  services::set_redirection(redirected(STDIN_FILENO), redirected(STDOUT_FILENO));
 }
 
 int run_steps(const program& p) {
@@ -50,20 +34,6 @@ int run_steps(const program& p) {
     if (presenter* shown = installed_presenter()) shown->finish(display::view());
     return end.status;
   }
-}
-
-int run_program(const program& p, int, char**) {
-  // A closed pipe on standard output must not kill the run: the write fails, the run ends.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Likewise a file-size limit on redirected output: the write fails, the run goes on.
-  std::signal(SIGXFSZ, SIG_IGN);
-  start_services(p);
-  std::unique_ptr<presenter> shown = make_window_presenter(p.title);
-  if (!shown) shown = make_terminal_presenter();
-  install_presenter(shown.get());
-  const int status = run_steps(p);
-  install_presenter(nullptr);
-  return status;
 }
 
 }  // namespace platform

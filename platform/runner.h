@@ -1,7 +1,7 @@
 #pragma once
-// Runs one of the programs on the virtual machine: start-up of the services, the choice
-// of presenter (a window, else the terminal, else none), the program's steps, and the
-// end that main returns as the exit status.
+// Runs one of the programs on the virtual machine: the start-up of the whole machine
+// state, the program's steps, and the end that main returns as the exit status. The
+// choice of presenter is platform/play.h's; the capture tool and tests use this alone.
 #include "services/errors.h"
 
 namespace platform {
@@ -10,18 +10,21 @@ struct program {
   const char* name;   // "korvan5"
   const char* title;  // the window's title
   services::program_identity identity;
-  void (*run)();      // the program's steps; ends by end_program or its last step
+  void (*run)();  // the program's steps; ends by end_program or its last step
 };
 
-// Start-up of the services for a run: display, files, keys, random state, clock, error
-// state. Used by the runner, the capture tool and tests.
-void start_services(const program& p);
+// Puts the whole machine into its start-up state, as before a program's first statement:
+// the clock at 0, an empty keyboard queue, the error state
+// and trap cleared for the program of this identity, no file open, the random state at
+// its start, the display in 80x25 text with the font registered, standard output to the
+// process and neither standard input nor standard output counted as redirected. The
+// runner, the capture tool, every test and every fuzz target start this way. What
+// watches the machine (the presenter, an operation hook) is installed around it and is
+// left as it is.
+void start_machine(const services::program_identity& identity);
 
 // Runs the program's steps on the presenter already installed and returns the exit
 // status; the end of the sequence is end_program.
 int run_steps(const program& p);
-
-// The whole run as the executables do it.
-int run_program(const program& p, int argc, char** argv);
 
 }  // namespace platform

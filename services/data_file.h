@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "services/errors.h"
 #include "services/reals.h"
 
 namespace services {
@@ -25,10 +26,11 @@ void close_file(std::initializer_list<int> file_numbers = {});
 std::FILE* open_for_reading(std::string_view file_name);
 
 // One read of the platform file behind an opening: up to buffer.size() bytes, a count
-// of 0 at its end. error is 0, or the error number of a failed read (70 or 75).
+// of 0 at its end, and the error of a failed read (permission denied, or a path/file
+// access error), else none.
 struct block_read {
   std::size_t count;
-  int error;
+  error_number error;
 };
 block_read read_block(std::FILE* file, std::span<std::uint8_t> buffer);
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/costs.h"
-#include "platform/keyboard_queue.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
+#include "machine/keyboard_queue.h"
 
 namespace services {
 namespace {
@@ -54,11 +54,11 @@ void print(std::string_view text) {
 // Waits for one key without echo. With a presenter the key comes through the keyboard
 // queue; with none, straight from the terminal.
 void wait_for_key() {
-  if (platform::has_key_pump()) {
+  if (machine::has_key_pump()) {
     for (;;) {
-      platform::pump_keys();
-      if (platform::take_key()) return;
-      platform::advance(platform::cost::service_call);
+      machine::pump_keys();
+      if (machine::take_key()) return;
+      machine::advance(machine::cost::service_call);
     }
   }
   termios saved{};
@@ -84,9 +84,8 @@ void wait_for_key() {
   run(close_hooks);
   if (after_report && !stdin_redirected && !stdout_redirected) {
     print("\r\nHit any key to return to system");
-    // 200 rounds of 1000 countdown steps before the wait, as the PC's library counted.
-    platform::advance(200 * 1000 * 4);
-    platform::clear_keys();
+    machine::advance(machine::cost::report_countdown);
+    machine::clear_keys();
     wait_for_key();
     print("\r\n");
   }
@@ -97,36 +96,9 @@ void wait_for_key() {
 }  // namespace
 
 std::string_view error_message(int number) {
-  switch (number) {
-    case 5:
-      return "Illegal function call";
-    case 6:
-      return "Overflow";
-    case 11:
-      return "Division by zero";
-    case 13:
-      return "Type mismatch";
-    case 52:
-      return "Bad file name or number";
-    case 53:
-      return "File not found";
-    case 54:
-      return "Bad file mode";
-    case 55:
-      return "File already open";
-    case 62:
-      return "Input past end of file";
-    case 64:
-      return "Bad file name";
-    case 70:
-      return "Permission denied";
-    case 75:
-      return "Path/File access error";
-    case 76:
-      return "Path not found";
-    default:
-      return "Unprintable error";
-  }
+  for (const error_text& text : error_texts)
+    if (static_cast<int>(text.number) == number) return text.message;
+  return "Unprintable error";
 }
 
 void start_program(const program_identity& identity) {
@@ -155,7 +127,8 @@ std::string error_report_text(int number) {
   return text;
 }
 
-void raise_error(int number) {
+void raise_error(error_number raised) {
+  const int number = static_cast<int>(raised);
   errors.number = number;
   errors.location = current_statement;
   run(error_resets);

@@ -20,6 +20,45 @@ struct program_end {
   int status = 0;
 };
 
+// The numbered errors that the services raise, and the message the report prints for
+// each. Every other number prints "Unprintable error".
+enum class error_number : int {
+  none = 0,
+  illegal_function_call = 5,
+  overflow = 6,
+  division_by_zero = 11,
+  type_mismatch = 13,
+  bad_file_name_or_number = 52,
+  file_not_found = 53,
+  bad_file_mode = 54,
+  file_already_open = 55,
+  input_past_end_of_file = 62,
+  bad_file_name = 64,
+  permission_denied = 70,
+  path_file_access_error = 75,
+  path_not_found = 76,
+};
+
+struct error_text {
+  error_number number;
+  std::string_view message;
+};
+inline constexpr error_text error_texts[] = {
+    {error_number::illegal_function_call, "Illegal function call"},
+    {error_number::overflow, "Overflow"},
+    {error_number::division_by_zero, "Division by zero"},
+    {error_number::type_mismatch, "Type mismatch"},
+    {error_number::bad_file_name_or_number, "Bad file name or number"},
+    {error_number::file_not_found, "File not found"},
+    {error_number::bad_file_mode, "Bad file mode"},
+    {error_number::file_already_open, "File already open"},
+    {error_number::input_past_end_of_file, "Input past end of file"},
+    {error_number::bad_file_name, "Bad file name"},
+    {error_number::permission_denied, "Permission denied"},
+    {error_number::path_file_access_error, "Path/File access error"},
+    {error_number::path_not_found, "Path not found"},
+};
+
 // The message of an error number, or "Unprintable error" for a number without one.
 std::string_view error_message(int number);
 
@@ -42,7 +81,7 @@ void start_program(const program_identity& identity);
 void at_statement(std::uint16_t offset);
 std::uint16_t statement_location();
 
-[[noreturn]] void raise_error(int number);
+[[noreturn]] void raise_error(error_number number);
 
 void set_error_trap();
 bool error_trap_set();

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/costs.h"
-#include "platform/keyboard_queue.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
+#include "machine/keyboard_queue.h"
 #include "services/errors.h"
 
 namespace services {
@@ -20,7 +20,7 @@ std::uint32_t random_state = random_start;
 }  // namespace
 
 std::string poll_key() {
-  platform::advance(platform::cost::service_call);
+  machine::advance(machine::cost::service_call);
   if (input_redirected()) {
     unsigned char byte;
     ssize_t got;
@@ -30,8 +30,8 @@ std::string poll_key() {
     if (got != 1) end_program();
     return std::string(1, static_cast<char>(byte));
   }
-  platform::pump_keys();
-  std::optional<std::string> key = platform::take_key();
+  machine::pump_keys();
+  std::optional<std::string> key = machine::take_key();
   if (!key) return {};
   // The enhanced keyboard's separate cursor block gives 224 or 240 with its scan code.
   if (key->size() == 2 && (static_cast<unsigned char>((*key)[0]) == 224 ||
@@ -41,7 +41,7 @@ std::string poll_key() {
 }
 
 std::string character_string(int code) {
-  if (code < 0 || code > 255) raise_error(5);
+  if (code < 0 || code > 255) raise_error(error_number::illegal_function_call);
   return std::string(1, static_cast<char>(code));
 }
 
@@ -49,25 +49,25 @@ void reset_random() { random_state = random_start; }
 
 single next_random() {
   random_state = (random_state * 16598013u + 12820163u) & 0xFFFFFFu;
-  platform::advance(platform::cost::service_call + platform::cost::random_step);
+  machine::advance(machine::cost::service_call + machine::cost::random_step);
   return static_cast<single>(random_state) / 16777216.0f;
 }
 
 namespace {
 void check_angle(working x) {
-  if (!(std::fabs(x) <= 2147483648.0L)) raise_error(5);
+  if (!(std::fabs(x) <= 2147483648.0L)) raise_error(error_number::illegal_function_call);
 }
 }  // namespace
 
 working sine(working x) {
   check_angle(x);
-  platform::advance(platform::cost::service_call + platform::cost::trigonometry);
+  machine::advance(machine::cost::service_call + machine::cost::trigonometry);
   return sinl(x);
 }
 
 working cosine(working x) {
   check_angle(x);
-  platform::advance(platform::cost::service_call + platform::cost::trigonometry);
+  machine::advance(machine::cost::service_call + machine::cost::trigonometry);
   return cosl(x);
 }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/costs.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
 #include "services/errors.h"
 
 namespace services {
@@ -17,13 +17,13 @@ working round_half_even(working value) { return std::nearbyintl(value); }
 
 std::int16_t to_int16(working value) {
   const working rounded = round_half_even(value);
-  if (!(rounded >= -32768.0L && rounded <= 32767.0L)) raise_error(6);
+  if (!(rounded >= -32768.0L && rounded <= 32767.0L)) raise_error(error_number::overflow);
   return static_cast<std::int16_t>(rounded);
 }
 
 std::int32_t to_int32(working value) {
   const working rounded = round_half_even(value);
-  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) raise_error(6);
+  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) raise_error(error_number::overflow);
   return static_cast<std::int32_t>(rounded);
 }
 
@@ -31,9 +31,8 @@ void counting_pause(single& counter, working start, working limit) {
   counter = store(start);
   while (!(static_cast<working>(counter) > limit)) {
     counter = store(static_cast<working>(counter) + 1);
-    platform::advance(platform::cost::pause_pass);
+    machine::advance(machine::cost::pause_pass);
   }
 }
-
 
 }  // namespace services

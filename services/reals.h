@@ -5,8 +5,8 @@
 // a half to the even neighbour.
 #include <cstdint>
 
-#include "platform/clock.h"
-#include "platform/costs.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
 
 namespace services {
 
@@ -32,7 +32,7 @@ void counting_loop(single& counter, working start, working limit, working step, 
 // one pause pass to the virtual clock.
 void counting_pause(single& counter, working start, working limit);
 
-inline void charge_loop_step() { platform::advance(platform::cost::loop_step); }
+inline void charge_loop_step() { machine::advance(machine::cost::loop_step); }
 
 template <typename Body>
 void counting_loop(single& counter, working start, working limit, working step, Body body) {

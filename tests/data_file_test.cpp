@@ -16,8 +16,8 @@
 
 #include "display/display.h"
 #include "fixtures.h"
-#include "platform/clock.h"
-#include "platform/costs.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
 #include "services/errors.h"
 
 using namespace std::string_literals;
@@ -276,13 +276,13 @@ TEST_F(DataFileTest, PlatformFileIsReadOncePer512Bytes) {
 }
 
 TEST_F(DataFileTest, EveryOperationChargesItsWorkAlsoWhenItFails) {
-  using namespace platform::cost;
+  using namespace machine::cost;
   write_file("data.txt", "12,34");
   write_file("empty.txt", "");
   auto cost_of = [](auto f) {
-    const platform::dots before = platform::virtual_now();
+    const machine::dots before = machine::virtual_now();
     error_of(f);
-    return platform::virtual_now() - before;
+    return machine::virtual_now() - before;
   };
   float v = 0;
   EXPECT_EQ(cost_of([] { services::open_input("i", 1, "data.txt"); }), service_call);

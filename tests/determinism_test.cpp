@@ -16,7 +16,7 @@
 #include "display/display.h"
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "platform/runner.h"
 #include "services/errors.h"
 #include "tests/child_process.h"
@@ -122,7 +122,7 @@ std::span<const std::uint8_t> bytes_of(const T& value) {
   return {reinterpret_cast<const std::uint8_t*>(&value), sizeof value};
 }
 
-void hash_visible_state(platform::dots) {
+void hash_visible_state(machine::dots) {
   const display::display_state& s = display::view();
   if (s.visible_changes == last_changes) return;
   last_changes = s.visible_changes;
@@ -141,15 +141,15 @@ void hash_visible_state(platform::dots) {
 }
 
 std::vector<std::uint64_t> hashed_run(const platform::program& program) {
-  platform::start_services(program);
+  platform::start_machine(program.identity);
   services::set_standard_output_sink(fixtures::capture_output);
   services::set_redirection(false, true);
   // From the start-up state on: what an earlier run left is no frame of this one.
   changes_seen.clear();
   last_changes = display::view().visible_changes;
-  platform::set_operation_hook(hash_visible_state);
+  machine::set_operation_hook(hash_visible_state);
   EXPECT_EQ(platform::run_steps(program), 0);
-  platform::set_operation_hook(nullptr);
+  machine::set_operation_hook(nullptr);
   return changes_seen;
 }
 

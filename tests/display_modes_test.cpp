@@ -6,8 +6,8 @@
 
 #include "display/display.h"
 #include "fixtures.h"
-#include "platform/clock.h"
-#include "platform/costs.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
 #include "services/errors.h"
 
 namespace {
@@ -18,10 +18,8 @@ using display::text_cell;
 class DisplayModes : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::reset_clock();
-    services::start_program({});
+    platform::start_machine({});
     services::set_error_trap();
-    display::start_up();
     display::set_glyph_source(nullptr);
   }
 };
@@ -453,7 +451,8 @@ TEST_F(DisplayModes, UntrappedErrorReportGoesToTheScreenAtTheCursor) {
   services::set_redirection(true, true);  // no wait for a key
   services::set_standard_output_sink([](std::string_view) {});
   display::print_line("before");
-  EXPECT_THROW(services::raise_error(53), services::program_end);
+  EXPECT_THROW(services::raise_error(services::error_number::file_not_found),
+               services::program_end);
   services::set_standard_output_sink(nullptr);
   services::set_redirection(false, false);
   EXPECT_EQ(row_text(1), "before");
@@ -462,11 +461,11 @@ TEST_F(DisplayModes, UntrappedErrorReportGoesToTheScreenAtTheCursor) {
 }
 
 TEST_F(DisplayModes, OperationsChargeTheirWork) {
-  namespace cost = platform::cost;
+  namespace cost = machine::cost;
   struct {
     const char* name;
     std::function<void()> setup, call;
-    platform::dots expected;
+    machine::dots expected;
   } const cases[] = {
       {"same mode", [] { display::set_screen_mode(13); }, [] { display::set_screen_mode(13); },
        cost::service_call},
@@ -484,9 +483,9 @@ TEST_F(DisplayModes, OperationsChargeTheirWork) {
   for (const auto& c : cases) {
     display::start_up();
     c.setup();
-    const platform::dots before = platform::virtual_now();
+    const machine::dots before = machine::virtual_now();
     c.call();
-    EXPECT_EQ(platform::virtual_now() - before, c.expected) << c.name;
+    EXPECT_EQ(machine::virtual_now() - before, c.expected) << c.name;
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "display/display.h"
 #include "fixtures.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "services/errors.h"
 
 namespace {
@@ -21,10 +21,8 @@ class DrawingConversion : public ::testing::Test {
   void SetUp() override { start(13); }
 
   static void start(int mode) {
-    platform::reset_clock();
-    services::start_program({});
+    platform::start_machine({});
     services::set_error_trap();
-    display::start_up();
     display::set_screen_mode(mode);
     // A pattern to capture from: every pixel different along a row and down a column.
     for (int y = 0; y < 200; ++y)
@@ -39,7 +37,7 @@ using fixtures::error_of;
 struct outcome {
   std::array<std::uint8_t, 64000> screen;
   point last_point;
-  platform::dots charged;
+  machine::dots charged;
   std::array<std::uint8_t, 64> buffer;
 };
 
@@ -47,12 +45,12 @@ std::array<std::uint8_t, 64> block{};
 
 outcome run(const std::function<void()>& call) {
   block.fill(0);
-  const platform::dots before = platform::virtual_now();
+  const machine::dots before = machine::virtual_now();
   call();
   outcome o{};
   std::copy_n(display::view().mode13_window.begin(), 64000, o.screen.begin());
   o.last_point = display::view().last_point;
-  o.charged = platform::virtual_now() - before;
+  o.charged = machine::virtual_now() - before;
   o.buffer = block;
   return o;
 }
@@ -128,7 +126,11 @@ TEST_F(DrawingConversion, ErrorsComeInTheUsualOrder) {
       {"put in text", 0, [] { display::put_block(3e9f, 0.0f, block, 0, 3); }, 5, {}},
       {"line in text", 0, [] { display::draw_line(3e9f, 0, 1, 1); }, 5, {}},
       {"bad put mode", 13, [] { display::put_block(3e9f, 0.0f, block, 0, 7); }, 5, {160, 100}},
-      {"capture corner", 13, [] { display::capture_block(1.0f, 2.0f, 3e9f, 1.0f, block, 0); }, 6, {1, 2}},
+      {"capture corner",
+       13,
+       [] { display::capture_block(1.0f, 2.0f, 3e9f, 1.0f, block, 0); },
+       6,
+       {1, 2}},
       {"capture first",
        13,
        [] { display::capture_block(-3e9f, 2.0f, 3.0f, 1.0f, block, 0); },

@@ -8,8 +8,8 @@
 
 #include "display/display.h"
 #include "fixtures.h"
-#include "platform/clock.h"
-#include "platform/costs.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
 #include "services/errors.h"
 
 namespace {
@@ -20,10 +20,8 @@ using pixel_set = std::set<std::pair<int, int>>;
 class Drawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::reset_clock();
-    services::start_program({});
+    platform::start_machine({});
     services::set_error_trap();
-    display::start_up();
     display::set_screen_mode(13);
   }
 };
@@ -371,12 +369,12 @@ TEST_F(Drawing, DrawingOnTheHiddenPageChangesNothingVisible) {
 }
 
 TEST_F(Drawing, OperationsChargeTheirPixels) {
-  namespace cost = platform::cost;
+  namespace cost = machine::cost;
   struct {
     const char* name;
     int mode;
     std::function<void()> call;
-    platform::dots expected;
+    machine::dots expected;
   } const cases[] = {
       {"pixel 13", 13, [] { display::set_pixel(1, 1, 1); },
        cost::service_call + cost::mode13_pixel},
@@ -396,9 +394,9 @@ TEST_F(Drawing, OperationsChargeTheirPixels) {
   };
   for (const auto& c : cases) {
     display::set_screen_mode(c.mode);
-    const platform::dots before = platform::virtual_now();
+    const machine::dots before = machine::virtual_now();
     c.call();
-    EXPECT_EQ(platform::virtual_now() - before, c.expected) << c.name;
+    EXPECT_EQ(machine::virtual_now() - before, c.expected) << c.name;
   }
 }
 

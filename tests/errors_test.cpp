@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runner.h"
+
 namespace {
 
 std::string output;
@@ -14,6 +16,7 @@ void collect(std::string_view text) { output += text; }
 
 struct ErrorsTest : ::testing::Test {
   void SetUp() override {
+    platform::start_machine({"TEST    "});
     output.clear();
     calls.clear();
     services::set_standard_output_sink(collect);
@@ -24,7 +27,7 @@ struct ErrorsTest : ::testing::Test {
 
 int status_of_untrapped(int number) {
   try {
-    services::raise_error(number);
+    services::raise_error(static_cast<services::error_number>(number));
   } catch (const services::program_end& end) {
     return end.status;
   }
@@ -65,7 +68,7 @@ TEST_F(ErrorsTest, TrapTakesNumberedErrorsAndStaysSet) {
   services::set_error_trap();
   for (int number : {53, 62}) {
     try {
-      services::raise_error(number);
+      services::raise_error(static_cast<services::error_number>(number));
       FAIL();
     } catch (const services::trapped_error& e) {
       EXPECT_EQ(e.number, number);
@@ -79,7 +82,7 @@ void close_hook() { calls.push_back("close"); }
 void termination_hook() { calls.push_back("restore"); }
 void failing_hook() {
   calls.push_back("fail");
-  services::raise_error(5);
+  services::raise_error(services::error_number::illegal_function_call);
 }
 
 TEST_F(ErrorsTest, EndProgramClosesFilesBeforeItRestoresTheScreen) {

@@ -13,7 +13,7 @@
 #include "display/display.h"
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "platform/presenter.h"
 #include "platform/runner.h"
 #include "services/data_file.h"
@@ -91,11 +91,11 @@ TEST(CaptureFaults, AFileTooLargeForTheDiskLeavesNoPartialFile) {
 // The viewer ends the program from the presenter's pump at the first refresh at or
 // after a chosen time, as the window does for its close button and for Ctrl+C.
 struct closing_presenter : platform::presenter {
-  platform::dots close_at = 0;
+  machine::dots close_at = 0;
   bool closed = false;
-  void present(const display::display_state&, platform::dots) override {}
+  void present(const display::display_state&, machine::dots) override {}
   void pump() override {
-    if (closed || platform::virtual_now() < close_at) return;
+    if (closed || machine::virtual_now() < close_at) return;
     closed = true;
     services::end_program();
   }
@@ -104,11 +104,11 @@ struct closing_presenter : platform::presenter {
 struct closed_run {
   int status;
   bool closed;
-  platform::dots length;
+  machine::dots length;
 };
 
-closed_run run_closing_at(const platform::program& program, platform::dots close_at) {
-  platform::start_services(program);
+closed_run run_closing_at(const platform::program& program, machine::dots close_at) {
+  platform::start_machine(program.identity);
   fixtures::captured_output.clear();
   services::set_standard_output_sink(fixtures::capture_output);
   services::set_redirection(false, true);
@@ -122,7 +122,7 @@ closed_run run_closing_at(const platform::program& program, platform::dots close
     ADD_FAILURE() << "a run closed at " << close_at << " ended by another exception";
   }
   platform::install_presenter(nullptr);
-  return {status, viewer.closed, platform::virtual_now()};
+  return {status, viewer.closed, machine::virtual_now()};
 }
 
 // Closed at the first refreshes and then at 40 points across the whole run, so that
@@ -130,14 +130,14 @@ closed_run run_closing_at(const platform::program& program, platform::dots close
 // start-up screen back, nothing reported and file number 1 free again.
 void expect_clean_close_in_every_phase(const platform::program& program,
                                        const std::string& data_file) {
-  const closed_run whole = run_closing_at(program, std::numeric_limits<platform::dots>::max());
+  const closed_run whole = run_closing_at(program, std::numeric_limits<machine::dots>::max());
   ASSERT_EQ(whole.status, 0);
   ASSERT_FALSE(whole.closed);
-  std::vector<platform::dots> times;
-  for (int k = 0; k < 8; ++k) times.push_back(k * platform::dots_per_refresh);
+  std::vector<machine::dots> times;
+  for (int k = 0; k < 8; ++k) times.push_back(k * machine::dots_per_refresh);
   for (int k = 1; k < 40; ++k) times.push_back(whole.length * k / 40);
-  for (const platform::dots at : times) {
-    SCOPED_TRACE("closed at " + std::to_string(platform::to_seconds(at)) + " s");
+  for (const machine::dots at : times) {
+    SCOPED_TRACE("closed at " + std::to_string(machine::to_seconds(at)) + " s");
     const closed_run r = run_closing_at(program, at);
     EXPECT_TRUE(r.closed);
     EXPECT_EQ(r.status, 0);

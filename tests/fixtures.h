@@ -75,9 +75,7 @@ int error_of(Action&& action) {
 // Start-up for a test of the services alone: the trap set, so that an error arrives as
 // trapped_error; standard input and output counted as redirected.
 inline void start_services_trapped() {
-  display::start_up();
-  services::start_program({"TEST    "});
-  services::start_files();
+  platform::start_machine({"TEST    "});
   services::set_redirection(true, true);
   services::set_error_trap();
 }
@@ -88,8 +86,7 @@ inline void capture_output(std::string_view text) { captured_output += text; }
 // Start-up for a program's phases: services as the runner starts them, standard output
 // collected, no key wait.
 inline void start(const services::program_identity& identity) {
-  static void (*const no_steps)() = [] {};
-  platform::start_services({"test", "test", identity, no_steps});
+  platform::start_machine(identity);
   captured_output.clear();
   services::set_standard_output_sink(capture_output);
   services::set_redirection(false, true);
@@ -98,7 +95,7 @@ inline void start(const services::program_identity& identity) {
 // The whole program run as the executables run it, without a presenter.
 inline int run(const services::program_identity& identity, void (*steps)()) {
   const platform::program program{"test", "test", identity, steps};
-  platform::start_services(program);
+  platform::start_machine(program.identity);
   captured_output.clear();
   services::set_standard_output_sink(capture_output);
   services::set_redirection(false, true);

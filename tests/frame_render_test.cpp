@@ -12,7 +12,7 @@
 namespace {
 
 using display::display_state;
-using platform::dots_per_refresh;
+using machine::dots_per_refresh;
 using platform::native_frame;
 using platform::rgb8;
 

@@ -1,7 +1,10 @@
 // The window's keys as the PC's key strings, and the keys the window keeps.
 #include "platform/key_mapping.h"
 
+#include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
+
+#include "platform/window/sdl_keys.h"
 
 namespace {
 
@@ -49,8 +52,8 @@ TEST(KeyMapping, KeyPressesGiveThePcKeyStrings) {
       {"Left Shift", true, false, false, ""},
   };
   for (const auto& c : cases) {
-    const std::int32_t key = key_named(c.name);
-    ASSERT_NE(key, 0) << c.name;
+    const platform::host_key key = key_named(c.name);
+    ASSERT_NE(key, platform::host_key::other) << c.name;
     EXPECT_EQ(platform::key_string_of_press({key, c.shift, c.ctrl, c.alt}), c.expected) << c.name;
   }
 }
@@ -80,6 +83,23 @@ TEST(KeyMapping, WindowKeysAreKeptByTheWindow) {
   EXPECT_EQ(platform::window_action_of({key_named("PrintScreen")}), window_action::screenshot);
   EXPECT_EQ(platform::window_action_of({key_named("Return")}), window_action::none);
   EXPECT_EQ(platform::window_action_of({key_named("Escape")}), window_action::none);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyMapping, SdlKeysMapOntoTheHostKeysOfTheSameName) {
+  for (const char* name :
+       {"Escape",   "Return", "Keypad Enter", "Backspace",   "Tab",   "Space",      "F1",  "F10",
+        "F12",      "Up",     "Down",         "Left",        "Right", "Home",       "End", "PageUp",
+        "PageDown", "Insert", "Delete",       "PrintScreen", "Pause", "Left Shift", "A",   "Q",
+        "Z"}) {
+    const platform::host_key key = key_named(name);
+    ASSERT_NE(key, platform::host_key::other) << name;
+    EXPECT_EQ(platform::host_key_of(SDL_GetKeyFromName(name)), key) << name;
+  }
+  EXPECT_EQ(platform::host_key_of(SDL_GetKeyFromName("Menu")), platform::host_key::other);
 }
 
 }  // namespace

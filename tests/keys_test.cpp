@@ -4,18 +4,16 @@
 
 #include <cmath>
 
-#include "platform/keyboard_queue.h"
+#include "machine/keyboard_queue.h"
+#include "platform/runner.h"
 #include "services/errors.h"
 
 namespace {
 
 struct KeysTest : ::testing::Test {
   void SetUp() override {
-    services::start_program({"TEST    "});
+    platform::start_machine({"TEST    "});
     services::set_error_trap();
-    services::set_redirection(false, false);
-    services::reset_random();
-    platform::clear_keys();
   }
 };
 
@@ -36,22 +34,22 @@ TEST_F(KeysTest, RandomSequenceReturnsToItsStartAfterItsPeriod) {
 
 TEST_F(KeysTest, PollTakesKeysInTypingOrderAndNeverWaits) {
   EXPECT_EQ(services::poll_key(), "");
-  platform::push_key("a");
-  platform::push_key(std::string("\0\x48", 2));
+  machine::push_key("a");
+  machine::push_key(std::string("\0\x48", 2));
   EXPECT_EQ(services::poll_key(), "a");
   EXPECT_EQ(services::poll_key(), std::string("\0\x48", 2));
   EXPECT_EQ(services::poll_key(), "");
 }
 
 TEST_F(KeysTest, QueueHoldsFifteenKeys) {
-  for (int i = 0; i < 20; ++i) platform::push_key(std::string(1, static_cast<char>('a' + i)));
+  for (int i = 0; i < 20; ++i) machine::push_key(std::string(1, static_cast<char>('a' + i)));
   int taken = 0;
   while (!services::poll_key().empty()) ++taken;
   EXPECT_EQ(taken, 15);
 }
 
 TEST_F(KeysTest, EnhancedKeyboardPrefixesCountAsExtended) {
-  platform::push_key(std::string("\xE0\x4B", 2));
+  machine::push_key(std::string("\xE0\x4B", 2));
   EXPECT_EQ(services::poll_key(), std::string("\0\x4B", 2));
 }
 

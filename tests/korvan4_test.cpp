@@ -8,8 +8,8 @@
 
 #include "display/display.h"
 #include "fixtures.h"
-#include "platform/clock.h"
-#include "platform/keyboard_queue.h"
+#include "machine/clock.h"
+#include "machine/keyboard_queue.h"
 #include "services/data_file.h"
 #include "services/keys.h"
 
@@ -36,7 +36,7 @@ struct Korvan4Test : ::testing::Test {
     fixtures::start(korvan4::identity());
     services::set_error_trap();
   }
-  void TearDown() override { platform::set_operation_hook(nullptr); }
+  void TearDown() override { machine::set_operation_hook(nullptr); }
 };
 
 TEST_F(Korvan4Test, MapAndPictureSetAllEntries) {
@@ -58,7 +58,7 @@ TEST_F(Korvan4Test, MapAndPictureSetAllEntries) {
 
 std::vector<std::uint8_t> band_before_clear;
 std::vector<std::uint8_t> band_now;
-void keep_band(platform::dots) {
+void keep_band(machine::dots) {
   band_before_clear = band_now;
   const auto& window = display::view().mode13_window;
   band_now.assign(window.begin() + 187 * 320, window.begin() + 200 * 320);
@@ -91,9 +91,9 @@ TEST_F(Korvan4Test, GlintStreaksTwentyEntriesBelowTheSample) {
 
   services::reset_random();
   band_now.clear();
-  platform::set_operation_hook(keep_band);
+  machine::set_operation_hook(keep_band);
   korvan4::glint();
-  platform::set_operation_hook(nullptr);
+  machine::set_operation_hook(nullptr);
   ASSERT_EQ(band_before_clear.size(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), band_before_clear.begin()));
   for (int y = 187; y < 200; ++y)
@@ -129,8 +129,8 @@ TEST_F(Korvan4Test, EscEndsTheScrollerAfterThePass) {
   for (const auto& c : cases) {
     display::set_screen_mode(13);
     services::close_file({1});
-    platform::clear_keys();
-    for (const std::string& key : c.keys) platform::push_key(key);
+    machine::clear_keys();
+    for (const std::string& key : c.keys) machine::push_key(key);
     write_file("korvan4.txt", columns(4801));
     EXPECT_EQ(fixtures::error_of(korvan4::bottom_band_scroller), 0);
     // Column 319 holds the last column read: 320 per pass.
@@ -142,7 +142,7 @@ TEST_F(Korvan4Test, EscEndsTheScrollerAfterThePass) {
 
 std::vector<std::array<std::uint8_t, 640 * 350>> frames;
 std::uint64_t last_changes = 0;
-void keep_frames(platform::dots) {
+void keep_frames(machine::dots) {
   const display::display_state& s = display::view();
   if (s.mode->mode == 9 && s.visible_changes != last_changes && s.active_page == 1)
     frames.push_back(s.mode9_pages[0]);
@@ -164,9 +164,9 @@ std::array<std::uint8_t, 640 * 350> expected_frame(const std::array<display::poi
 TEST_F(Korvan4Test, OutlineFramesFollowTheirCorners) {
   frames.clear();
   last_changes = display::view().visible_changes;
-  platform::set_operation_hook(keep_frames);
+  machine::set_operation_hook(keep_frames);
   korvan4::rotating_outline();
-  platform::set_operation_hook(nullptr);
+  machine::set_operation_hook(nullptr);
   ASSERT_EQ(frames.size(), 71u);
   EXPECT_EQ(frames[0], expected_frame({{{135, 200}, {-7, 290}, {-227, 290}, {-85, 200}}},
                                       {{{420, 492}, {278, 582}, {58, 582}, {200, 492}}}));
@@ -179,7 +179,7 @@ TEST_F(Korvan4Test, OutlineFramesFollowTheirCorners) {
 }
 
 std::vector<int> modes_seen;
-void keep_modes(platform::dots) {
+void keep_modes(machine::dots) {
   const int mode = display::view().mode->mode;
   if (modes_seen.empty() || modes_seen.back() != mode) modes_seen.push_back(mode);
 }
@@ -200,9 +200,9 @@ TEST_F(Korvan4Test, EveryMissingFileStillEndsInTheCredits) {
     write_file("korvan4.txt", columns(30));
     if (c.missing) std::filesystem::remove(c.missing);
     modes_seen.clear();
-    platform::set_operation_hook(keep_modes);
+    machine::set_operation_hook(keep_modes);
     EXPECT_EQ(fixtures::run(korvan4::identity(), korvan4::run), 0);
-    platform::set_operation_hook(nullptr);
+    machine::set_operation_hook(nullptr);
     EXPECT_EQ(fixtures::captured_output, "");
     EXPECT_EQ(modes_seen, c.modes) << (c.missing ? c.missing : "none");
     EXPECT_EQ(fixtures::text_row(1).substr(0, 44), "Complete demo and artwork created by: Orvath");

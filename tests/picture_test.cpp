@@ -12,8 +12,8 @@
 
 #include "display/display.h"
 #include "fixtures.h"
-#include "platform/clock.h"
-#include "platform/costs.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
 #include "services/data_file.h"
 #include "services/errors.h"
 
@@ -89,12 +89,12 @@ void expect_window(std::size_t start, const std::vector<std::uint8_t>& stored) {
 }
 
 TEST_F(PictureTest, FullScreenPictureFillsTheScreenRowByRow) {
-  using namespace platform::cost;
+  using namespace machine::cost;
   const std::vector<std::uint8_t> data = pattern(64000);
   write_picture("full.pic", 0xA000, 0, 64000, data);
   const std::uint64_t changes = display::view().visible_changes;
   const std::uint64_t reads = services::platform_reads();
-  const platform::dots before = platform::virtual_now();
+  const machine::dots before = machine::virtual_now();
   display::load_picture("full.pic");
   expect_window(0, data);
   EXPECT_EQ(display::visible_pixel(display::view(), 319, 0), data[319]);
@@ -102,8 +102,8 @@ TEST_F(PictureTest, FullScreenPictureFillsTheScreenRowByRow) {
   EXPECT_GT(display::view().visible_changes, changes);
   // 64007 bytes in 126 reads of 512; nothing read past the data.
   EXPECT_EQ(services::platform_reads() - reads, 126u);
-  EXPECT_EQ(platform::virtual_now() - before, service_call + 126 * buffer_refill + 7 * file_byte +
-                                                  64000 * (file_byte + mode13_pixel));
+  EXPECT_EQ(machine::virtual_now() - before, service_call + 126 * buffer_refill + 7 * file_byte +
+                                                 64000 * (file_byte + mode13_pixel));
 }
 
 TEST_F(PictureTest, PartialPicturesAndOtherLoadAddresses) {

@@ -14,7 +14,7 @@ using fixtures::error_of;
 
 struct RealsTest : ::testing::Test {
   void SetUp() override {
-    services::start_program({"TEST    "});
+    platform::start_machine({"TEST    "});
     services::set_error_trap();
   }
 };

@@ -17,7 +17,7 @@
 
 #include "display/display.h"
 #include "fixtures.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "platform/presenter.h"
 #include "services/reals.h"
 #include "tools/capture_presenter.h"
@@ -29,7 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::dots;
+using machine::dots;
 using platform::native_frame;
 using platform::rgb8;
 
@@ -51,7 +51,7 @@ std::vector<fs::path> files_in(const fs::path& folder, const std::string& extens
   return files;
 }
 
-dots at_seconds(double s) { return std::llround(s * platform::dots_per_second); }
+dots at_seconds(double s) { return std::llround(s * machine::dots_per_second); }
 
 native_frame small_frame(int width, int height, std::uint8_t seed) {
   native_frame f;
@@ -210,18 +210,18 @@ struct run_result {
 
 run_result run_tiny(const tools::capture_settings& settings) {
   const platform::program program{"tiny", "tiny", {"TINY    "}, tiny_program};
-  platform::start_services(program);
+  platform::start_machine(program.identity);
   services::set_redirection(false, true);
   tools::capture_presenter capture(settings);
   current_capture = &capture;
   platform::install_presenter(&capture);
-  platform::set_operation_hook(capture_after_operation);
+  machine::set_operation_hook(capture_after_operation);
   capture.capture(display::view(), 0);
   platform::run_steps(program);
-  platform::set_operation_hook(nullptr);
+  machine::set_operation_hook(nullptr);
   platform::install_presenter(nullptr);
-  capture.close(platform::virtual_now(), true);
-  return {capture.frames_captured(), platform::virtual_now()};
+  capture.close(machine::virtual_now(), true);
+  return {capture.frames_captured(), machine::virtual_now()};
 }
 
 TEST(CapturePresenter, EveryChangeCapturesEachVisibleStep) {
@@ -261,7 +261,7 @@ TEST(CapturePresenter, RefreshCaptureGivesOneFramePerRefresh) {
   settings.png_folder = "png", settings.y4m_path = "out.y4m", settings.width = 8,
   settings.height = 6;
   const run_result run = run_tiny(settings);
-  const long refreshes = run.end / platform::dots_per_refresh;
+  const long refreshes = run.end / machine::dots_per_refresh;
   EXPECT_GT(refreshes, 5);
   // The start, every refresh, and the end's own screen when no refresh showed it.
   EXPECT_GE(run.frames, refreshes + 1);
@@ -555,7 +555,7 @@ TEST_F(WholeRun, RunsAreByteIdenticalAndPacedByTheVirtualClock) {
        at = y4m.find("FRAME\n", at + 6 + 64 * 48 * 3 / 2))
     ++count;
   EXPECT_EQ(static_cast<double>(count),
-            std::floor(seconds * platform::dots_per_second / platform::dots_per_refresh));
+            std::floor(seconds * machine::dots_per_second / machine::dots_per_refresh));
   const decoded_gif gif = decode_gif("first/run.gif");
   long total = 0;
   for (int d : gif.delays) total += d;

@@ -1,5 +1,5 @@
 // PrintScreen's picture: where it goes and what it holds.
-#include "platform/screenshot.h"
+#include "platform/window/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal_diff.h"
+#include "platform/terminal/terminal_diff.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "platform/font.h"
+#include "platform/runner.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ TEST(TerminalDiff, GraphicsFrameBecomesHalfBlocksOfAveragedPixels) {
 }
 
 TEST(TerminalDiff, TextScreenAsCharactersWithBlinkAndDoubleWidth) {
-  display::start_up();
+  platform::start_machine({});
   display::print_line("A\xDB");
   display::set_colors(16 + 14, 4);  // blinking yellow on red
   display::print_line("b");
@@ -288,7 +289,7 @@ TEST(TerminalDiff, TextScreenAsCharactersWithBlinkAndDoubleWidth) {
 }
 
 TEST(TerminalDiff, TextLinesForTheNormalTerminalKeepColoursAndDropBlankEnds) {
-  display::start_up();
+  platform::start_machine({});
   display::set_colors(15);
   display::print_line("One");
   display::print_line("");

@@ -9,7 +9,7 @@
 
 #include "display/display.h"
 #include "display/picture.h"
-#include "platform/runner.h"
+#include "platform/play.h"
 #include "services/errors.h"
 #include "services/keys.h"
 #include "services/reals.h"

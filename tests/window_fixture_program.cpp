@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "display/display.h"
-#include "platform/runner.h"
+#include "platform/play.h"
 #include "services/errors.h"
 #include "services/reals.h"
 

@@ -65,7 +65,7 @@ capture_presenter::capture_presenter(capture_settings settings_)
     y4m = std::make_unique<y4m_writer>(settings.y4m_path, settings.width, settings.height);
 }
 
-void capture_presenter::render(const display::display_state& state, platform::dots time) {
+void capture_presenter::render(const display::display_state& state, machine::dots time) {
   // A graphics page shows the same picture until something visible changes; a text
   // screen also changes with time (the blink and the cursor).
   if (rendered && state.visible_changes == rendered_changes && state.mode->mode != 0) return;
@@ -92,7 +92,7 @@ void capture_presenter::flush_gif() {
   gif_pending = false;
 }
 
-void capture_presenter::add_to_gif(platform::dots time) {
+void capture_presenter::add_to_gif(machine::dots time) {
   if (gif_pending && centiseconds(time) != centiseconds(gif_time)) flush_gif();
   if (!gif_pending) gif_time = time;
   if (gif_generation != generation) {
@@ -102,7 +102,7 @@ void capture_presenter::add_to_gif(platform::dots time) {
   gif_pending = true;
 }
 
-void capture_presenter::capture(const display::display_state& state, platform::dots time) {
+void capture_presenter::capture(const display::display_state& state, machine::dots time) {
   render(state, time);
   if (!settings.png_folder.empty()) {
     if (png_generation != generation) {
@@ -123,12 +123,12 @@ void capture_presenter::capture(const display::display_state& state, platform::d
   ++frame_number;
 }
 
-void capture_presenter::present(const display::display_state& state, platform::dots refresh_time) {
+void capture_presenter::present(const display::display_state& state, machine::dots refresh_time) {
   if (settings.stop_time && refresh_time > *settings.stop_time) return;
   if (settings.realtime)
     std::this_thread::sleep_until(
         wall_start +
-        std::chrono::nanoseconds(refresh_time * 1'000'000'000 / platform::dots_per_second));
+        std::chrono::nanoseconds(refresh_time * 1'000'000'000 / machine::dots_per_second));
   if (!settings.every_change) capture(state, refresh_time);
   if (y4m) {
     render(state, refresh_time);
@@ -141,12 +141,12 @@ void capture_presenter::present(const display::display_state& state, platform::d
   }
 }
 
-void capture_presenter::after_operation(const display::display_state& state, platform::dots now) {
+void capture_presenter::after_operation(const display::display_state& state, machine::dots now) {
   if (settings.every_change && state.visible_changes != captured_changes) capture(state, now);
 }
 
 void capture_presenter::finish(const display::display_state& state) {
-  const platform::dots now = platform::virtual_now();
+  const machine::dots now = machine::virtual_now();
   if (!captured_any || state.visible_changes != captured_changes) {
     capture(state, now);
     return;
@@ -155,7 +155,7 @@ void capture_presenter::finish(const display::display_state& state) {
   if (generation != captured_generation) capture(state, now);
 }
 
-void capture_presenter::close(platform::dots end_time, bool program_ended) {
+void capture_presenter::close(machine::dots end_time, bool program_ended) {
   if (gif) {
     flush_gif();
     gif->finish(end_time, program_ended ? after_end_hold : 0);

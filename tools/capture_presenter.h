@@ -27,7 +27,7 @@ struct capture_settings {
   // Pace refreshes to the wall clock, as a window would.
   bool realtime = false;
   // No refresh after this virtual time is captured.
-  std::optional<platform::dots> stop_time;
+  std::optional<machine::dots> stop_time;
 };
 
 // The text screen of the visible page as UTF-8: every row with all its cells (trailing
@@ -39,7 +39,7 @@ class capture_presenter : public platform::presenter {
   // Opens every output; throws output_failure when one cannot be written.
   explicit capture_presenter(capture_settings settings);
 
-  void present(const display::display_state& state, platform::dots refresh_time) override;
+  void present(const display::display_state& state, machine::dots refresh_time) override;
   void pump() override {
     if (on_pump) on_pump();
   }
@@ -47,12 +47,12 @@ class capture_presenter : public platform::presenter {
   void finish(const display::display_state& state) override;
 
   // With every_change, captures when the operation just finished changed what is visible.
-  void after_operation(const display::display_state& state, platform::dots now);
+  void after_operation(const display::display_state& state, machine::dots now);
   // Captures the screen as it stands.
-  void capture(const display::display_state& state, platform::dots time);
+  void capture(const display::display_state& state, machine::dots time);
   // Completes every output and puts each under its final name. After the program's own
   // end the GIF holds its last picture a while, as the screen stayed after a program.
-  void close(platform::dots end_time, bool program_ended);
+  void close(machine::dots end_time, bool program_ended);
 
   long frames_captured() const { return frame_number; }
 
@@ -61,12 +61,12 @@ class capture_presenter : public platform::presenter {
 
  private:
   // The native frame of the state, rendered again only when it can differ.
-  void render(const display::display_state& state, platform::dots time);
+  void render(const display::display_state& state, machine::dots time);
   // The 4:3 picture of the frame of a generation (the current one or the GIF's pending).
   const std::vector<platform::rgb8>& scaled(const platform::native_frame& frame, long of);
   // The GIF takes one picture per centisecond, the last captured in it; only that one is
   // scaled, when the next centisecond's capture arrives or at the end.
-  void add_to_gif(platform::dots time);
+  void add_to_gif(machine::dots time);
   void flush_gif();
 
   capture_settings settings;
@@ -82,7 +82,7 @@ class capture_presenter : public platform::presenter {
   long scaled_generation = -1;
   platform::native_frame gif_native;
   long gif_generation = -1;
-  platform::dots gif_time = 0;
+  machine::dots gif_time = 0;
   bool gif_pending = false;
   std::vector<std::uint8_t> png_bytes;
   long png_generation = -1;

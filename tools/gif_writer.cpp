@@ -30,9 +30,8 @@ int distance(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
-long centiseconds(platform::dots time) {
-  return static_cast<long>((time * 100 + platform::dots_per_second / 2) /
-                           platform::dots_per_second);
+long centiseconds(machine::dots time) {
+  return static_cast<long>((time * 100 + machine::dots_per_second / 2) / machine::dots_per_second);
 }
 
 gif_colours quantize(const std::vector<platform::rgb8>& pixels, int stride, int left, int top,
@@ -189,7 +188,7 @@ void gif_writer::emit(const std::vector<platform::rgb8>& pixels, long delay) {
   shown = pixels;
 }
 
-void gif_writer::add(const std::vector<platform::rgb8>& pixels, platform::dots time) {
+void gif_writer::add(const std::vector<platform::rgb8>& pixels, machine::dots time) {
   const long start = centiseconds(time);
   if (has_pending && pixels.size() == pending.size() &&
       std::memcmp(pixels.data(), pending.data(), pixels.size() * sizeof(platform::rgb8)) == 0)
@@ -200,7 +199,7 @@ void gif_writer::add(const std::vector<platform::rgb8>& pixels, platform::dots t
   has_pending = true;
 }
 
-void gif_writer::finish(platform::dots end_time, int hold_centiseconds) {
+void gif_writer::finish(machine::dots end_time, int hold_centiseconds) {
   if (has_pending) {
     const long delay = std::max(1L, centiseconds(end_time) - pending_start + hold_centiseconds);
     emit(pending, delay);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "platform/frame_render.h"
 #include "tools/output_file.h"
 
@@ -23,10 +23,10 @@ class gif_writer {
   ~gif_writer();
 
   // A picture on view from virtual time `time` on (times never decrease).
-  void add(const std::vector<platform::rgb8>& pixels, platform::dots time);
+  void add(const std::vector<platform::rgb8>& pixels, machine::dots time);
   // Ends the animation at end_time, the last picture held `hold_centiseconds` beyond it,
   // and puts the file under its final name.
-  void finish(platform::dots end_time, int hold_centiseconds = 0);
+  void finish(machine::dots end_time, int hold_centiseconds = 0);
 
   int frames_written() const { return written; }
 
@@ -49,7 +49,7 @@ class gif_writer {
 };
 
 // Virtual time in whole centiseconds, rounded to nearest.
-long centiseconds(platform::dots time);
+long centiseconds(machine::dots time);
 
 // The GIF's colours for a region: exact when it holds at most 256 colours, else the 256
 // most frequent with every other colour mapped to the nearest of them.

@@ -20,9 +20,9 @@
 #include "display/display.h"
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
+#include "machine/keyboard_queue.h"
 #include "platform/font.h"
-#include "platform/keyboard_queue.h"
 #include "platform/presenter.h"
 #include "platform/runner.h"
 #include "services/errors.h"
@@ -65,7 +65,7 @@ struct usage_error : std::runtime_error {
 struct run_stopped {};
 
 struct timed_key {
-  platform::dots time;
+  machine::dots time;
   std::string key;
 };
 
@@ -74,16 +74,16 @@ struct options {
   std::string data_folder;
   tools::capture_settings capture;
   std::vector<timed_key> keys;
-  std::optional<platform::dots> until;
+  std::optional<machine::dots> until;
 };
 
-platform::dots parse_time(std::string_view text, const char* what) {
+machine::dots parse_time(std::string_view text, const char* what) {
   const std::string copy(text);
   char* end = nullptr;
   const double seconds = std::strtod(copy.c_str(), &end);
   if (copy.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6)
     throw usage_error(std::string("bad time for ") + what + ": '" + copy + "'");
-  return std::llround(seconds * platform::dots_per_second);
+  return std::llround(seconds * machine::dots_per_second);
 }
 
 int parse_int(std::string_view text, int low, int high, const std::string& what) {
@@ -192,28 +192,28 @@ struct run_state {
   tools::capture_presenter* capture = nullptr;
   const std::vector<timed_key>* keys = nullptr;
   std::size_t next_key = 0;
-  std::optional<platform::dots> until;
+  std::optional<machine::dots> until;
   bool progress = false;
   long operations = 0;
   std::chrono::steady_clock::time_point last_progress;
 };
 run_state run;
 
-void deliver_due_keys(platform::dots now) {
+void deliver_due_keys(machine::dots now) {
   while (run.next_key < run.keys->size() && (*run.keys)[run.next_key].time <= now)
-    platform::push_key((*run.keys)[run.next_key++].key);
+    machine::push_key((*run.keys)[run.next_key++].key);
 }
 
-void show_progress(platform::dots now) {
+void show_progress(machine::dots now) {
   const auto wall = std::chrono::steady_clock::now();
   if (wall - run.last_progress < std::chrono::milliseconds(200)) return;
   run.last_progress = wall;
-  std::fprintf(stderr, "\r%9.3f virtual s, %ld frames", platform::to_seconds(now),
+  std::fprintf(stderr, "\r%9.3f virtual s, %ld frames", machine::to_seconds(now),
                run.capture->frames_captured());
   std::fflush(stderr);
 }
 
-void after_operation(platform::dots now) {
+void after_operation(machine::dots now) {
   deliver_due_keys(now);
   run.capture->after_operation(display::view(), now);
   if (run.until && now >= *run.until) throw run_stopped{};
@@ -240,8 +240,7 @@ int record(options& o) {
                                 std::strerror(errno));
   tools::capture_presenter capture(o.capture);
   const platform::program& program = program_named(o.program);
-  platform::start_services(program);
-  platform::register_font_with_display();
+  platform::start_machine(program.identity);
   // Keys come from --key alone; an error report must never wait for one.
   services::set_redirection(false, true);
   // With the video on standard output, the program's text goes to standard error, where
@@ -249,15 +248,15 @@ int record(options& o) {
   if (o.capture.y4m_path == "-") services::set_standard_output_sink(to_standard_error);
 
   run = run_state{&capture, &o.keys, 0, o.until, isatty(STDERR_FILENO) == 1, 0, {}};
-  capture.on_pump = [] { deliver_due_keys(platform::virtual_now()); };
+  capture.on_pump = [] { deliver_due_keys(machine::virtual_now()); };
   platform::install_presenter(&capture);
-  platform::set_operation_hook(after_operation);
+  machine::set_operation_hook(after_operation);
   capture.capture(display::view(), 0);
 
   int status = 0;
   bool stopped = false;
   const auto end_hooks = [] {
-    platform::set_operation_hook(nullptr);
+    machine::set_operation_hook(nullptr);
     platform::install_presenter(nullptr);
   };
   try {
@@ -270,12 +269,12 @@ int record(options& o) {
   }
   end_hooks();
   std::fflush(stdout);
-  const platform::dots end_time = stopped ? *o.until : platform::virtual_now();
+  const machine::dots end_time = stopped ? *o.until : machine::virtual_now();
   capture.close(end_time, !stopped);
 
   if (run.progress) std::fputs("\r\033[K", stderr);
   std::fprintf(stderr, "korvan-record: %s: %ld frames captured, %.3f virtual seconds, %s %d\n",
-               program.name, capture.frames_captured(), platform::to_seconds(end_time),
+               program.name, capture.frames_captured(), machine::to_seconds(end_time),
                stopped ? "stopped by --until, exit status" : "the program ended with exit status",
                status);
   return status;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 
 namespace tools {
 namespace {
@@ -51,8 +51,8 @@ std::vector<std::uint8_t> to_yuv420(const std::vector<platform::rgb8>& pixels, i
 y4m_writer::y4m_writer(const std::string& path, int width_, int height_)
     : file(path), width(width_), height(height_) {
   file.write("YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" +
-             std::to_string(platform::dots_per_second) + ":" +
-             std::to_string(platform::dots_per_refresh) + " Ip A1:1 C420jpeg\n");
+             std::to_string(machine::dots_per_second) + ":" +
+             std::to_string(machine::dots_per_refresh) + " Ip A1:1 C420jpeg\n");
 }
 
 void y4m_writer::add(const std::vector<platform::rgb8>& pixels) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "services/data_file.h"
 #include "services/errors.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -23,11 +23,6 @@ using fuzz_input::check;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool started = [] {
-    display::start_up();
-    return true;
-  }();
-  (void)started;
   fuzz_input::start();
 
   const int fd = fuzz_input::memory_file("fields", data, size);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/runner.h"
 #include "services/data_file.h"
 #include "services/errors.h"
 
@@ -20,9 +20,7 @@ inline void check(bool condition) {
 }
 
 inline void start() {
-  platform::reset_clock();
-  services::start_program({"FUZZ    "});
-  services::start_files();
+  platform::start_machine({"FUZZ    "});
   services::set_redirection(true, true);
   services::set_error_trap();
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "platform/keyboard_queue.h"
+#include "machine/keyboard_queue.h"
 #include "platform/presenter.h"
 #include "platform/runner.h"
 #include "services/errors.h"
@@ -117,11 +117,11 @@ inline int run(const platform::program& program, const std::vector<data_file>& f
   for (std::size_t f = 0; f < files.size(); ++f)
     place(files[f], input.choices[f], input.contents[f]);
 
-  platform::start_services(program);
+  platform::start_machine(program.identity);
   collected_output.clear();
   services::set_standard_output_sink(collect_output);
   services::set_redirection(false, true);
-  if (input.escape) platform::push_key(std::string(1, '\x1B'));
+  if (input.escape) machine::push_key(std::string(1, '\x1B'));
   tools::capture_presenter capture{tools::capture_settings{}};
   platform::install_presenter(&capture);
   int status = -1;

@@ -14,7 +14,7 @@
 
 #include "display/display.h"
 #include "display/picture.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "services/data_file.h"
 #include "services/errors.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -28,13 +28,8 @@ std::array<std::uint8_t, display::mode13_window_size> before;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool started = [] {
-    display::start_up();
-    display::set_screen_mode(13);
-    return true;
-  }();
-  (void)started;
   fuzz_input::start();
+  display::set_screen_mode(13);
 
   const int fd = fuzz_input::memory_file("picture", data, size);
   auto& window = display::state().mode13_window;

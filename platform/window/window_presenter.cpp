@@ -2,8 +2,8 @@
 // virtual refresh, and present() both paces the program to the wall clock and shows a
 // frame when the host's refresh is due.
 //
-// Pacing: present() sleeps while the virtual refresh lies ahead of the wall time since
-// the first frame. Virtual time is never touched; a slow host only shows fewer frames.
+// Pacing: present() keeps the one pace of the presenters (platform/pacer.h), sleeping
+// while the virtual refresh lies ahead of the wall clock.
 //
 // Vsync: with vsync on, SDL_RenderPresent blocks until the host's next refresh. To keep
 // that wait from holding up the program, a frame is drawn and presented only at the last
@@ -11,7 +11,7 @@
 // after it), so the wait is shorter than one virtual refresh and falls within the time
 // present() would sleep anyway; the pace, anchored to the wall clock and not to the
 // previous frame, makes it up at once. Unchanged frames are not drawn again at all.
-#include "platform/window_presenter.h"
+#include "platform/window/window_presenter.h"
 
 #include <SDL2/SDL.h>
 
@@ -25,24 +25,22 @@
 #include <string>
 #include <thread>
 
+#include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
 #include "platform/key_mapping.h"
-#include "platform/keyboard_queue.h"
-#include "platform/screenshot.h"
+#include "platform/pacer.h"
+#include "platform/window/screenshot.h"
+#include "platform/window/sdl_keys.h"
 #include "services/errors.h"
 
 namespace platform {
 namespace {
 
-using wall_clock = std::chrono::steady_clock;
 using seconds = std::chrono::duration<double>;
 
 volatile std::sig_atomic_t interrupted = 0;
 void on_interrupt(int) { interrupted = 1; }
 
-// A stall of the host longer than this (a suspended process, a dragged window) moves the
-// wall-clock anchor instead of letting the program race to catch up.
-constexpr double longest_catch_up = 0.5;
 // Host events are read at most this often; poll_key and the key wait call pump() far
 // more often than a person types.
 constexpr auto event_poll_interval = std::chrono::milliseconds(4);
@@ -84,31 +82,18 @@ class window_presenter final : public presenter {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  void present(const display::display_state& state, dots refresh_time) override {
-    const double virtual_seconds = to_seconds(refresh_time);
-    auto now = wall_clock::now();
-    if (!started_) {
-      start_ = now - std::chrono::duration_cast<wall_clock::duration>(seconds(virtual_seconds));
-      started_ = true;
-    }
-    const auto due =
-        start_ + std::chrono::duration_cast<wall_clock::duration>(seconds(virtual_seconds));
-    if (due > now) {
-      std::this_thread::sleep_until(due);
-      now = wall_clock::now();
-    } else if (seconds(now - due).count() > longest_catch_up) {
-      start_ += now - due;
-    }
+  void present(const display::display_state& state, machine::dots refresh_time) override {
+    keep_pace(pace_, refresh_time);
+    const auto now = wall_clock::now();
 
     // Show this frame when the next virtual refresh would come after the host's refresh.
-    const auto next_virtual = due + std::chrono::duration_cast<wall_clock::duration>(
-                                        seconds(to_seconds(dots_per_refresh)));
+    const auto next_virtual = due_time(pace_, refresh_time + machine::dots_per_refresh);
     const auto host_due =
         last_shown_ + std::chrono::duration_cast<wall_clock::duration>(seconds(host_period_));
     if (next_virtual < host_due && now < host_due) return;
 
     const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(refresh_time / dots_per_refresh / 8) : 0;
+    const long phase = text ? static_cast<long>(refresh_time / machine::dots_per_refresh / 8) : 0;
     if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
         phase == shown_phase_ && !redraw_) {
       return;
@@ -135,12 +120,13 @@ class window_presenter final : public presenter {
     if (closed_ || interrupted || !frame_shows_something(state)) return;
     // The last screen stays on view until a key or the close button, its cursor still
     // blinking, as the PC's screen kept it after the program.
-    dots time = virtual_now();
+    machine::dots time = machine::virtual_now();
     const auto begun = wall_clock::now();
     for (;;) {
-      const dots now_dots =
-          time + static_cast<dots>(seconds(wall_clock::now() - begun).count() * dots_per_second);
-      const long phase = static_cast<long>(now_dots / dots_per_refresh / 8);
+      const machine::dots now_dots =
+          time + static_cast<machine::dots>(seconds(wall_clock::now() - begun).count() *
+                                            machine::dots_per_second);
+      const long phase = static_cast<long>(now_dots / machine::dots_per_refresh / 8);
       if (phase != shown_phase_ || redraw_ || !shown_ || state.visible_changes != shown_changes_) {
         frame_ = render_native(state, now_dots);
         shown_phase_ = phase;
@@ -184,9 +170,7 @@ class window_presenter final : public presenter {
         }
         return false;
       case SDL_KEYDOWN: {
-        const SDL_Keymod mods = static_cast<SDL_Keymod>(event.key.keysym.mod);
-        const key_press press{event.key.keysym.sym, (mods & KMOD_SHIFT) != 0,
-                              (mods & KMOD_CTRL) != 0, (mods & KMOD_ALT) != 0};
+        const key_press press = key_press_of(event.key.keysym);
         switch (window_action_of(press)) {
           case window_action::toggle_fullscreen:
             if (!event.key.repeat) toggle_fullscreen();
@@ -200,13 +184,13 @@ class window_presenter final : public presenter {
         const std::string key = key_string_of_press(press);
         if (key.empty()) return false;
         if (finishing) return true;
-        push_key(key);
+        machine::push_key(key);
         return false;
       }
       case SDL_TEXTINPUT: {
         const std::vector<std::string> keys = key_strings_of_text(event.text.text);
         if (finishing) return !keys.empty();
-        for (const std::string& key : keys) push_key(key);
+        for (const std::string& key : keys) machine::push_key(key);
         return false;
       }
       default:
@@ -433,8 +417,8 @@ class window_presenter final : public presenter {
   int native_width_ = 0, native_height_ = 0, enlarged_width_ = 0, enlarged_height_ = 0;
 
   double host_period_ = 1.0 / 60;
-  bool started_ = false;
-  wall_clock::time_point start_{}, last_shown_{}, last_poll_{};
+  pace pace_;
+  wall_clock::time_point last_shown_{}, last_poll_{};
 
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false;

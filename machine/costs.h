@@ -3,9 +3,9 @@
 // (1 dot = 39.7 ns). These are the only pacing numbers of the system: an effect's speed
 // follows from the work it does. They are chosen so that the bundled data plays at the
 // pace of a PC of 1993 running the compiled programs.
-#include "platform/clock.h"
+#include "machine/clock.h"
 
-namespace platform::cost {
+namespace machine::cost {
 
 // Entering any service operation (argument checks, the library's call overhead).
 constexpr dots service_call = 360;
@@ -29,5 +29,9 @@ constexpr dots buffer_refill = 2000;
 // One step of the random generator, one sine or cosine (software floating point).
 constexpr dots random_step = 700;
 constexpr dots trigonometry = 1500;
+// One step of the countdown that the error report makes before its key prompt: 200
+// rounds of 1000 steps, as the PC's library counted.
+constexpr dots countdown_step = 4;
+constexpr dots report_countdown = 200 * 1000 * countdown_step;
 
-}  // namespace platform::cost
+}  // namespace machine::cost

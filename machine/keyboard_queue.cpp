@@ -1,8 +1,8 @@
-#include "platform/keyboard_queue.h"
+#include "machine/keyboard_queue.h"
 
 #include <deque>
 
-namespace platform {
+namespace machine {
 namespace {
 std::deque<std::string> waiting;
 key_pump pump = nullptr;
@@ -32,4 +32,4 @@ void pump_keys() {
 
 bool has_key_pump() { return pump != nullptr; }
 
-}  // namespace platform
+}  // namespace machine

@@ -1,4 +1,4 @@
-#include "platform/terminal_diff.h"
+#include "platform/terminal/terminal_diff.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,7 +188,7 @@ cell_grid graphics_grid(const native_frame& frame, int columns, int rows) {
   return grid;
 }
 
-bool blink_phase_on(dots time) { return (time / dots_per_refresh) / 16 % 2 == 0; }
+bool blink_phase_on(machine::dots time) { return (time / machine::dots_per_refresh) / 16 % 2 == 0; }
 
 cell_grid text_grid(const display::display_state& state, bool blink_on, int columns, int rows) {
   cell_grid grid = blank_grid(columns, rows);

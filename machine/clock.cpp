@@ -1,6 +1,6 @@
-#include "platform/clock.h"
+#include "machine/clock.h"
 
-namespace platform {
+namespace machine {
 namespace clock_state {
 dots now = 0;
 dots next_refresh = dots_per_refresh;
@@ -31,4 +31,4 @@ void clock_state::run_hooks() {
 void set_refresh_hook(refresh_hook hook) { on_refresh = hook; }
 void set_operation_hook(operation_hook hook) { clock_state::on_operation = hook; }
 
-}  // namespace platform
+}  // namespace machine

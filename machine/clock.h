@@ -1,11 +1,11 @@
 #pragma once
 // The virtual clock of the machine the programs run on. Nothing on the PC had a clock:
 // every effect ran at the speed of the machine. Here every service operation charges
-// its cost (platform/costs.h) to this clock, and the display refreshes on it at the
+// its cost (machine/costs.h) to this clock, and the display refreshes on it at the
 // VGA's 70.086 Hz, so the pace is the same on every run and every host.
 #include <cstdint>
 
-namespace platform {
+namespace machine {
 
 // Virtual time in dots: periods of the VGA's 25.175 MHz pixel clock.
 using dots = std::int64_t;
@@ -45,4 +45,4 @@ void set_operation_hook(operation_hook hook);
 
 inline double to_seconds(dots d) { return static_cast<double>(d) / dots_per_second; }
 
-}  // namespace platform
+}  // namespace machine

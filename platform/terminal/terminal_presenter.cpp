@@ -1,4 +1,4 @@
-#include "platform/terminal_presenter.h"
+#include "platform/terminal/terminal_presenter.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,16 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
-#include "platform/keyboard_queue.h"
-#include "platform/terminal_diff.h"
-#include "platform/terminal_keys.h"
+#include "platform/pacer.h"
+#include "platform/terminal/terminal_diff.h"
+#include "platform/terminal/terminal_keys.h"
 #include "services/errors.h"
 
 namespace platform {
 namespace {
 
-using wall_clock = std::chrono::steady_clock;
 using seconds = std::chrono::duration<double>;
 
 // No more frames than a terminal can sensibly show; a frame is also held back while the
@@ -32,9 +32,6 @@ using seconds = std::chrono::duration<double>;
 constexpr seconds frame_interval{1.0 / 30};
 // An Esc with nothing after it for this long was the Esc key, not a sequence's start.
 constexpr seconds lone_escape_wait{0.05};
-// Further behind the virtual clock than this (the program was stopped, the output
-// stalled), the pace starts afresh instead of racing to catch up.
-constexpr seconds largest_lag{1.0};
 
 // Alternate screen, cursor hidden, no automatic wrap, cleared.
 constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
@@ -195,8 +192,8 @@ class terminal_presenter final : public presenter {
     key_source = -1;
   }
 
-  void present(const display::display_state& state, dots refresh_time) override {
-    keep_pace(refresh_time);
+  void present(const display::display_state& state, machine::dots refresh_time) override {
+    keep_pace(pace_, refresh_time);
     if (!terminal.held || lost_) return;
     if (size_changed) {
       size_changed = 0;
@@ -245,7 +242,7 @@ class terminal_presenter final : public presenter {
     arrived.swap(keys_);
     for (const terminal_key& key : arrived) {
       if (key.kind == terminal_key::interrupt) services::end_program();
-      push_key(key.key_string);  // a full queue drops the key, as the PC's did
+      machine::push_key(key.key_string);  // a full queue drops the key, as the PC's did
     }
   }
 
@@ -268,26 +265,6 @@ class terminal_presenter final : public presenter {
     } else {
       columns_ = 80;
       rows_ = 24;
-    }
-  }
-
-  // Sleeps while the virtual clock is ahead of the wall clock.
-  void keep_pace(dots refresh_time) {
-    const auto now = wall_clock::now();
-    if (!paced_) {
-      paced_ = true;
-      pace_start_ = now;
-      pace_start_dots_ = refresh_time;
-      next_frame_ = now;
-      return;
-    }
-    const auto due = pace_start_ + std::chrono::duration_cast<wall_clock::duration>(
-                                       seconds(to_seconds(refresh_time - pace_start_dots_)));
-    if (due > now) {
-      std::this_thread::sleep_until(due);
-    } else if (now - due > largest_lag) {
-      pace_start_ = now;
-      pace_start_dots_ = refresh_time;
     }
   }
 
@@ -345,9 +322,8 @@ class terminal_presenter final : public presenter {
   bool drawn_ = false;
   signature drawn_signature_{};
   bool lost_ = false;
-  bool paced_ = false;
-  wall_clock::time_point pace_start_{}, next_frame_{}, pending_since_{};
-  dots pace_start_dots_ = 0;
+  pace pace_;
+  wall_clock::time_point next_frame_{}, pending_since_{};
   terminal_key_decoder decoder_;
   std::vector<terminal_key> keys_;
   std::string unsent_;  // the frame being written

@@ -1,4 +1,4 @@
-#include "platform/screenshot.h"
+#include "platform/window/screenshot.h"
 
 #include <png.h>
 #include <pwd.h>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace machine {
 
 // The PC's keyboard buffer held 15 keys; a key typed into a full buffer was dropped.
 constexpr int keyboard_queue_capacity = 15;
@@ -23,4 +23,4 @@ void set_key_pump(key_pump pump);
 void pump_keys();
 bool has_key_pump();
 
-}  // namespace platform
+}  // namespace machine

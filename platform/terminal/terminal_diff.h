@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "platform/frame_render.h"
 
 namespace platform {
@@ -56,7 +56,7 @@ cell_grid text_grid(const display::display_state& state, bool blink_on, int colu
 
 // Whether the blinking characters show at this time: the VGA turns them on and off every
 // 16 refreshes.
-bool blink_phase_on(dots time);
+bool blink_phase_on(machine::dots time);
 
 // The bytes that turn `shown` into `next` on the terminal. When the sizes differ (or
 // nothing is shown yet) the screen is cleared and drawn whole. Empty when nothing changed.

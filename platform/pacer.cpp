@@ -1,0 +1,48 @@
+#include "platform/pacer.h"
+
+#include <thread>
+
+namespace platform {
+namespace {
+
+wall_clock::duration wall_duration(machine::dots d) {
+  return std::chrono::duration_cast<wall_clock::duration>(
+      std::chrono::duration<double>(machine::to_seconds(d)));
+}
+
+}  // namespace
+
+wall_clock::time_point due_time(const pace& p, machine::dots at) {
+  return p.anchor + wall_duration(at);
+}
+
+wall_clock::time_point keep_pace(pace& p, machine::dots at) {
+  auto now = wall_clock::now();
+  if (!p.started) {
+    p.started = true;
+    p.anchor = now - wall_duration(at);
+    return now;
+  }
+  const auto due = due_time(p, at);
+  if (due > now) {
+    std::this_thread::sleep_until(due);
+  } else if (now - due > longest_catch_up) {
+    p.anchor += now - due;
+    return now;
+  }
+  return due;
+}
+
+void pause_pace(pace& p) {
+  if (p.paused) return;
+  p.paused = true;
+  p.paused_at = wall_clock::now();
+}
+
+void resume_pace(pace& p) {
+  if (!p.paused) return;
+  p.paused = false;
+  if (p.started) p.anchor += wall_clock::now() - p.paused_at;
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// The one pace of every presenter that shows a run as it happens: virtual time follows
+// the wall clock from the first refresh shown. The model is never touched; a presenter
+// that falls behind shows fewer frames, and one that stalls starts the pace afresh.
+#include <chrono>
+
+#include "machine/clock.h"
+
+namespace platform {
+
+using wall_clock = std::chrono::steady_clock;
+
+// A host that falls further behind the virtual clock than this (a suspended process, a
+// window being dragged, a terminal's stalled output) moves the anchor instead of letting
+// the program race through the missed time.
+constexpr std::chrono::duration<double> longest_catch_up{0.5};
+
+struct pace {
+  bool started = false;
+  wall_clock::time_point anchor{};  // the wall time at which virtual time 0 is due
+  bool paused = false;
+  wall_clock::time_point paused_at{};
+};
+
+// The wall time at which a virtual time is due.
+wall_clock::time_point due_time(const pace& p, machine::dots at);
+
+// Sleeps until the virtual time is due (the first call starts the pace at once) and
+// returns its due time; a virtual time more than longest_catch_up overdue moves the
+// anchor so that it is due now.
+wall_clock::time_point keep_pace(pace& p, machine::dots at);
+
+// Holds the pace while the viewer pauses the run: the wall time between the two calls
+// is taken out of the pace, so the run goes on where it stopped.
+void pause_pace(pace& p);
+void resume_pace(pace& p);
+
+}  // namespace platform

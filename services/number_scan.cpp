@@ -1,0 +1,169 @@
+#include "services/number_scan.h"
+
+#include <cmath>
+
+namespace services {
+namespace {
+
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+int digit_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// 10^k for k from 0 to 27 is exact in the 64-bit significand (5^27 < 2^64).
+long double power_of_ten(int k) {
+  if (k <= 27) {
+    long double p = 1.0L;
+    for (int i = 0; i < k; ++i) p *= 10.0L;
+    return p;
+  }
+  return std::pow(10.0L, static_cast<long double>(k));
+}
+
+}  // namespace
+
+void number_scan::feed(int c) {
+  switch (at) {
+    case phase::stopped:
+      return;
+    case phase::ampersand:
+      if (c == 'h' || c == 'H') {
+        radix = 16;
+        at = phase::radix_digits;
+        return;
+      }
+      at = phase::radix_digits;
+      if (c == 'o' || c == 'O') return;
+      [[fallthrough]];
+    case phase::radix_digits:
+      if (digit_value(c) < radix) {
+        digits = true;
+        integer = integer * static_cast<std::uint32_t>(radix) +
+                  static_cast<std::uint32_t>(digit_value(c));
+        if (integer > 0xFFFF) {
+          too_big = true;
+          integer &= 0xFFFF;
+        }
+      } else {
+        stop(c, true);
+      }
+      return;
+    default:
+      break;
+  }
+  if (is_blank(c)) {
+    blank_before = true;
+    return;
+  }
+  const bool directly = !blank_before;
+  blank_before = false;
+  const int value = digit_value(c);
+  switch (at) {
+    case phase::start:
+      if (c == '&') {
+        radix_number = true;
+        at = phase::ampersand;
+        return;
+      }
+      if (c == '+' || c == '-') {
+        negative = c == '-';
+        at = phase::mantissa;
+        return;
+      }
+      at = phase::mantissa;
+      [[fallthrough]];
+    case phase::mantissa:
+      if (value < 10) {
+        take_mantissa_digit(value);
+      } else if (c == '.' && !point) {
+        point = true;
+      } else if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+        exponent_letter = true;
+        at = phase::exponent_start;
+      } else {
+        stop(c, directly);
+      }
+      return;
+    case phase::exponent_start:
+      if (c == '+' || c == '-') {
+        exponent_negative = c == '-';
+        at = phase::exponent_digits;
+        return;
+      }
+      at = phase::exponent_digits;
+      [[fallthrough]];
+    case phase::exponent_digits:
+      if (value < 10) {
+        if (exponent < 1'000'000'000) exponent = exponent * 10 + value;
+      } else {
+        stop(c, directly);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void number_scan::take_mantissa_digit(int value) {
+  digits = true;
+  if (mantissa == 0 && value == 0) {
+    if (point) --scale;  // a leading zero after the point still moves the digits down
+  } else if (significant < 18) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(value);
+    ++significant;
+    if (point) --scale;
+  } else if (!point) {
+    ++scale;  // digits past the 18th only scale the value by tens
+  }
+  // Saturate: an endless run of digits must not overflow the count.
+  if (scale > 1'000'000'000) scale = 1'000'000'000;
+  if (scale < -1'000'000'000) scale = -1'000'000'000;
+}
+
+// The scan ends at c. A type mark directly after the number is checked.
+void number_scan::stop(int c, bool directly) {
+  at = phase::stopped;
+  if (!directly) return;
+  const bool written_as_real = !radix_number && (point || exponent_letter);
+  if (c == '%') {
+    if (written_as_real)
+      error = error_number::type_mismatch;
+    else if (!radix_number && digits) {
+      const long double v = decimal_value();
+      if (v < -32768.0L || v > 32767.0L) error = error_number::type_mismatch;
+    }
+  } else if (c == '&') {
+    if (written_as_real) error = error_number::type_mismatch;
+  }
+}
+
+long double number_scan::decimal_value() const {
+  if (mantissa == 0) return 0.0L;
+  std::int64_t k = scale + (exponent_negative ? -exponent : exponent);
+  if (k < -346) k = -346;
+  if (k > 314) k = 314;
+  long double v = static_cast<long double>(mantissa);
+  v = k >= 0 ? v * power_of_ten(static_cast<int>(k)) : v / power_of_ten(static_cast<int>(-k));
+  return negative ? -v : v;
+}
+
+number_reading number_scan::finish() const {
+  if (error != error_number::none) return {0.0f, error};
+  if (!digits) return {0.0f, error_number::none};
+  if (radix_number) {
+    if (too_big) return {0.0f, error_number::overflow};
+    return {static_cast<single>(static_cast<std::int16_t>(static_cast<std::uint16_t>(integer))),
+            error_number::none};
+  }
+  const double as_double = static_cast<double>(decimal_value());
+  if (std::isinf(as_double)) return {0.0f, error_number::overflow};
+  const single as_single = static_cast<single>(as_double);
+  if (std::isinf(as_single)) return {0.0f, error_number::overflow};
+  return {as_single, error_number::none};
+}
+
+}  // namespace services
