@@ -25,24 +25,32 @@ TEST_F(RealsTest, ConversionToSixteenBitsRoundsHalfToEven) {
     int expected;  // or the error number when out of range
     bool overflow;
   } cases[] = {
-      {0.5L, 0, false},         {1.5L, 2, false},           {2.5L, 2, false},
-      {3.5L, 4, false},         {-0.5L, 0, false},          {-1.5L, -2, false},
-      {32767.4L, 32767, false}, {-32768.5L, -32768, false}, {2.5L * 3, 8, false},
-      {2.5L * 5, 12, false},    {32767.5L, 6, true},        {-32768.6L, 6, true},
+      {0.5, 0, false},
+      {1.5, 2, false},
+      {2.5, 2, false},
+      {3.5, 4, false},
+      {-0.5, 0, false},
+      {-1.5, -2, false},
+      {32767.4, 32767, false},
+      {-32768.5, -32768, false},
+      {working(2.5) * 3, 8, false},
+      {working(2.5) * 5, 12, false},
+      {32767.5, 6, true},
+      {-32768.6, 6, true},
   };
   for (const auto& c : cases) {
     if (c.overflow)
-      EXPECT_EQ(error_of([&] { services::to_int16(c.value); }), 6) << double(c.value);
+      EXPECT_EQ(error_of([&] { services::to_int16(c.value); }), 6) << c.value;
     else
-      EXPECT_EQ(services::to_int16(c.value), c.expected) << double(c.value);
+      EXPECT_EQ(services::to_int16(c.value), c.expected) << c.value;
   }
 }
 
 TEST_F(RealsTest, ConversionToThirtyTwoBits) {
-  EXPECT_EQ(services::to_int32(2147483647.0L), 2147483647);
-  EXPECT_EQ(services::to_int32(770.5L), 770);
-  EXPECT_EQ(error_of([] { services::to_int32(2147483647.5L); }), 6);
-  EXPECT_EQ(error_of([] { services::to_int32(-2147483649.0L); }), 6);
+  EXPECT_EQ(services::to_int32(2147483647.0), 2147483647);
+  EXPECT_EQ(services::to_int32(770.5), 770);
+  EXPECT_EQ(error_of([] { services::to_int32(2147483647.5); }), 6);
+  EXPECT_EQ(error_of([] { services::to_int32(-2147483649.0); }), 6);
 }
 
 TEST_F(RealsTest, OutlineLoopOfStepPointThreeRunsSeventyOnePasses) {
