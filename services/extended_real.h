@@ -121,12 +121,15 @@ constexpr int lowest_bit_exponent(real a) {
 
 constexpr real quieted(real a) { return {a.significand | quiet_bit, a.sign_exponent}; }
 
-// The unit's rule for an operation on a NaN: of two NaNs the one with the larger
-// significand, else the NaN operand; quieted either way.
+// The unit's rule for an operation on a NaN: of a quiet and a signalling NaN the quiet
+// one; of two of a kind the one with the larger significand; else the NaN operand;
+// quieted either way.
 constexpr real nan_result(real a, real b) {
   if (is_nan(a) && is_nan(b)) {
-    const std::uint64_t sa = a.significand | quiet_bit, sb = b.significand | quiet_bit;
-    if (sa != sb) return quieted(sa > sb ? a : b);
+    const bool a_quiet = (a.significand & quiet_bit) != 0,
+               b_quiet = (b.significand & quiet_bit) != 0;
+    if (a_quiet != b_quiet) return quieted(a_quiet ? a : b);
+    if (a.significand != b.significand) return quieted(a.significand > b.significand ? a : b);
     // Equal significands: the positive one.
     return quieted(negative(a) ? b : a);
   }
