@@ -442,9 +442,50 @@ void capture_block(single x1, single y1, single x2, single y2, std::span<std::ui
   capture_between(first, second, buffer, offset);
 }
 
+namespace {
+// One byte per row from one column to another; the scrollers' twelve rows unrolled.
+inline void copy_column(std::uint8_t* to, int to_stride, const std::uint8_t* from,
+                        int from_stride, int height) {
+  if (height == 12) {
+#pragma GCC unroll 12
+    for (int r = 0; r < 12; ++r) to[r * to_stride] = from[r * from_stride];
+    return;
+  }
+  for (int r = 0; r < height; ++r) to[r * to_stride] = from[r * from_stride];
+}
+
+[[gnu::noinline]] void capture_whole_rectangle(point first, point second,
+                                               std::span<std::uint8_t> buffer, std::size_t offset) {
+  capture_between(first, second, buffer, offset);
+}
+}  // namespace
+
 void capture_whole_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer,
                          std::size_t offset) {
-  capture_between(integer_point(x1, y1), integer_point(x2, y2), buffer, offset);
+  const point first = integer_point(x1, y1), second = integer_point(x2, y2);
+  display_state& s = state();
+  // The scrollers' usual block, one column in mode 13: the same checks and the same
+  // charge as the general capture, without its loops. Anything else, a refusal included,
+  // takes the general path, before which nothing here has changed.
+  if (s.mode == &graphics_mode_13 && first.x == second.x) {
+    const int width = graphics_mode_13.width;
+    const int top = std::min(first.y, second.y);
+    const int height = std::abs(second.y - first.y) + 1;
+    const bool fits = on_screen(graphics_mode_13, first.x, first.y) &&
+                      on_screen(graphics_mode_13, second.x, second.y) && offset <= buffer.size() &&
+                      buffer.size() - offset >= static_cast<std::size_t>(4 + height);
+    if (fits) {
+      note_screen_used();
+      s.last_point = second;
+      std::uint8_t* block = buffer.data() + offset;
+      store_word(block, 8);
+      store_word(block + 2, height);
+      copy_column(block + 4, 1, s.mode13_window.data() + top * width + first.x, width, height);
+      charge(work{.mode13_pixels = height});
+      return;
+    }
+  }
+  capture_whole_rectangle(first, second, buffer, offset);
 }
 
 namespace {
@@ -528,9 +569,37 @@ void put_block(single x, single y, std::span<const std::uint8_t> buffer, std::si
   put_at_point(p, buffer, offset, put_mode);
 }
 
+namespace {
+[[gnu::noinline]] void put_whole_rectangle(point p, std::span<const std::uint8_t> buffer,
+                                           std::size_t offset, int put_mode) {
+  put_at_point(p, buffer, offset, put_mode);
+}
+}  // namespace
+
 void put_whole_block(int x, int y, std::span<const std::uint8_t> buffer, std::size_t offset,
                      int put_mode) {
-  put_at_point(integer_point(x, y), buffer, offset, put_mode);
+  const point p = integer_point(x, y);
+  display_state& s = state();
+  // As in capture_whole_block: one column replacing the screen's pixels in mode 13.
+  if (s.mode == &graphics_mode_13 && put_mode == 3 && offset <= buffer.size() &&
+      buffer.size() - offset >= 4) {
+    const std::uint8_t* block = buffer.data() + offset;
+    const int width = graphics_mode_13.width;
+    const int height = load_word(block + 2);
+    const bool fits = load_word(block) / 8 == 1 && height > 0 &&
+                      on_screen(graphics_mode_13, p.x, p.y) &&
+                      on_screen(graphics_mode_13, p.x, p.y + height - 1) &&
+                      buffer.size() - offset >= static_cast<std::size_t>(4 + height);
+    if (fits) {
+      note_screen_used();
+      s.last_point = p;
+      copy_column(s.mode13_window.data() + p.y * width + p.x, width, block + 4, 1, height);
+      note_visible_drawing(s);
+      charge(work{.mode13_pixels = height});
+      return;
+    }
+  }
+  put_whole_rectangle(p, buffer, offset, put_mode);
 }
 
 void copy_page(int source, int destination) {

@@ -59,6 +59,17 @@ inline std::int16_t to_int16(working value) {
   if (n < -32768 || n > 32767) raise_overflow();
   return static_cast<std::int16_t>(n);
 }
+// A single that holds a whole number of the 16-bit range, the loop counters above all,
+// converts without the working precision's rounding; the result is the same.
+template <std::same_as<single> Single>
+inline std::int16_t to_int16(Single value) {
+  const float f = as_float(value);
+  if (f >= -32768.0f && f <= 32767.0f) {
+    const auto whole = static_cast<std::int32_t>(f);
+    if (static_cast<float>(whole) == f) return static_cast<std::int16_t>(whole);
+  }
+  return to_int16(working(value));
+}
 inline std::int32_t to_int32(working value) {
   const std::int64_t n = nearest_integer(value);
   if (n < INT32_MIN || n > INT32_MAX) raise_overflow();
