@@ -444,8 +444,8 @@ void capture_block(single x1, single y1, single x2, single y2, std::span<std::ui
 
 namespace {
 // One byte per row from one column to another; the scrollers' twelve rows unrolled.
-inline void copy_column(std::uint8_t* to, int to_stride, const std::uint8_t* from,
-                        int from_stride, int height) {
+inline void copy_column(std::uint8_t* to, int to_stride, const std::uint8_t* from, int from_stride,
+                        int height) {
   if (height == 12) {
 #pragma GCC unroll 12
     for (int r = 0; r < 12; ++r) to[r * to_stride] = from[r * from_stride];

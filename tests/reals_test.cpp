@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "fixtures.h"
 #include "services/errors.h"
 
@@ -89,6 +92,25 @@ TEST_F(RealsTest, CountingLoopEdges) {
 
   services::counting_pause(counter, 1, 10000);
   EXPECT_EQ(counter, 10001.0f);
+}
+
+TEST_F(RealsTest, ASingleConvertsAsItsWorkingValueDoes) {
+  // Whole-number singles take a short path; every single must give what its exact working
+  // value gives, the error included.
+  for (float f = -33000.0f; f <= 33000.0f; f += 0.25f) {
+    for (const float v : {f, std::nextafter(f, 0.0f), std::nextafter(f, 1e9f)}) {
+      const single s = v;
+      int from_single = 0, from_working = 0;
+      const int error_single = error_of([&] { from_single = services::to_int16(s); });
+      const int error_working = error_of([&] { from_working = services::to_int16(working(s)); });
+      ASSERT_EQ(error_single, error_working) << v;
+      ASSERT_EQ(from_single, from_working) << v;
+    }
+  }
+  EXPECT_EQ(services::to_int16(single(-32768)), -32768);
+  EXPECT_EQ(error_of([] { services::to_int16(single(32768)); }), 6);
+  EXPECT_EQ(error_of([] { services::to_int16(single(std::numeric_limits<float>::quiet_NaN())); }),
+            6);
 }
 
 }  // namespace
