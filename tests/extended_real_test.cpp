@@ -339,19 +339,6 @@ TEST(ExtendedReal, OverflowGivesInfinityAndTheIntegerConversionRaisesSix) {
 
 // ---- Sine and cosine ---------------------------------------------------------------
 
-// The outline's angles as the program makes them: t by the counting loop from 0 with the
-// single step 0.3, and t + 2 in the working precision.
-std::vector<services::working> outline_angles() {
-  std::vector<services::working> angles;
-  services::single t = 0;
-  while (!(t > 21)) {
-    angles.push_back(t);
-    angles.push_back(t + 2);
-    t = t + 0.3f;
-  }
-  return angles;
-}
-
 // Correctly rounded values, from a 600-bit evaluation apart from this code.
 TEST(ExtendedSine, KnownValuesAreTheNearestExtendedReals) {
   struct known {
@@ -377,6 +364,19 @@ TEST(ExtendedSine, KnownValuesAreTheNearestExtendedReals) {
 }
 
 #if defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
+// The outline's angles as the program makes them: t by the counting loop from 0 with the
+// single step 0.3, and t + 2 in the working precision.
+std::vector<services::working> outline_angles() {
+  std::vector<services::working> angles;
+  services::single t = 0;
+  while (!(t > 21)) {
+    angles.push_back(t);
+    angles.push_back(t + 2);
+    t = t + 0.3f;
+  }
+  return angles;
+}
+
 // Units in the last place between two finite values of the same sign.
 long double ulps_apart(real a, real b) {
   const long double x = value_of(a), y = value_of(b);
