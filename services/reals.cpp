@@ -65,6 +65,14 @@ working power_of_ten(int k) {
 
 void counting_pause(single& counter, working start, working limit) {
   counter = start;
+  if (is_single_value(limit)) {  // as in counting_loop
+    const float single_limit = to_float(limit);
+    while (!(as_float(counter) > single_limit)) {
+      counter = sum_of_singles(counter, 1.0f);
+      machine::advance(machine::cost::pause_pass);
+    }
+    return;
+  }
   while (!(counter > limit)) {
     counter = counter + 1;
     machine::advance(machine::cost::pause_pass);

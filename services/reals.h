@@ -93,9 +93,27 @@ void counting_pause(single& counter, working start, working limit);
 
 inline void charge_loop_step() { machine::advance(machine::cost::loop_step); }
 
+// Whether a working value is a single's value, exactly.
+inline bool is_single_value(working value) { return working(to_float(value)) == value; }
+
+// The sum of two singles rounded once from the working precision is their sum rounded
+// in single precision (a significand of 64 bits holds more than twice 24 + 2 bits), so
+// a loop whose step and limit are singles, as every loop of the programs is, steps and
+// tests in single arithmetic with the same results.
+inline single sum_of_singles(single a, float b) { return as_float(a) + b; }
+
 template <typename Body>
 void counting_loop(single& counter, working start, working limit, working step, Body body) {
   counter = start;
+  if (is_single_value(step) && is_single_value(limit)) {
+    const float single_step = to_float(step), single_limit = to_float(limit);
+    while (!(as_float(counter) > single_limit)) {
+      body();
+      counter = sum_of_singles(counter, single_step);
+      charge_loop_step();
+    }
+    return;
+  }
   while (!(counter > limit)) {
     body();
     counter = counter + step;

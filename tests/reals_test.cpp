@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 #include "fixtures.h"
 #include "services/errors.h"
@@ -111,6 +114,28 @@ TEST_F(RealsTest, ASingleConvertsAsItsWorkingValueDoes) {
   EXPECT_EQ(error_of([] { services::to_int16(single(32768)); }), 6);
   EXPECT_EQ(error_of([] { services::to_int16(single(std::numeric_limits<float>::quiet_NaN())); }),
             6);
+}
+
+TEST_F(RealsTest, SumsOfSinglesInSinglePrecisionAreThoseOfTheWorkingPrecision) {
+  // What lets the counting loops step in single arithmetic: the sum rounded once to
+  // single equals the working sum rounded to single, for every pair of singles.
+  std::mt19937 random(17);
+  const auto any_single = [&] {
+    std::uint32_t bits = random();
+    if (random() % 4 == 0) bits &= 0x80FFFFFF;  // small and subnormal magnitudes
+    if (random() % 4 == 0) bits &= 0xFFFFF000;  // short significands: exact and halfway sums
+    if ((bits & 0x7F800000) == 0x7F800000) bits ^= 0x40000000;  // finite only
+    return std::bit_cast<float>(bits);
+  };
+  for (int i = 0; i < 1'000'000; ++i) {
+    const float a = any_single();
+    const float b =
+        random() % 2 ? any_single() : std::ldexp(any_single(), -static_cast<int>(random() % 30));
+    const float in_single = services::as_float(services::sum_of_singles(a, b));
+    const float in_working = services::as_float(single(working(a) + working(b)));
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(in_single), std::bit_cast<std::uint32_t>(in_working))
+        << a << " + " << b;
+  }
 }
 
 }  // namespace
