@@ -1,4 +1,4 @@
-// Both programs' whole runs on the bundled data, every changed frame hashed at the
+// Both programs' whole runs on data of the test's own, every changed frame hashed at the
 // virtual refresh that shows it: the same sequence on every CPU and with either kind of
 // working precision. Where the recorder's golden runs need the capture tools, this one
 // needs only the model, so it also runs where the model is built for another CPU.
@@ -11,6 +11,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "fixtures.h"
@@ -56,12 +57,43 @@ void hash_visible_frame(machine::dots) {
                   sizeof s.text_pages[0]));
 }
 
+// A picture that differs along every row and column, and text files of numbers some of
+// which lie halfway between two integers.
+std::string picture(int seed) {
+  std::vector<std::uint8_t> pixels(64000);
+  for (std::size_t k = 0; k < pixels.size(); ++k)
+    pixels[k] = static_cast<std::uint8_t>(k / 320 * 3 + k % 320 / 7 + seed);
+  return fixtures::picture_file(pixels);
+}
+std::string numbers(int count, int per_line, int seed, bool halves) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += std::to_string((i * 7 + seed) % 251 + 1);
+    if (halves && i % 5 == 3) text += ".5";
+    text += (i + 1) % per_line == 0 ? "\r\n" : ",";
+  }
+  return text;
+}
+
+void write_data() {
+  int seed = 0;
+  for (const char* name :
+       {"ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic", "scape.pic", "later.pic"})
+    fixtures::write_file(name, picture(seed += 37));
+  fixtures::write_file("korvan5.scr", numbers(12 * 40, 12, 5, true));
+  fixtures::write_file("korvan4.txt", numbers(12 * 60, 12, 9, true));
+  // Each component read is four times the 6-bit one, as the map's values are.
+  std::string map;
+  for (int k = 0; k < 255; ++k)
+    map += std::to_string(k % 64 * 4) + "," + std::to_string(k / 4 * 4) + "," +
+           std::to_string(252 - k % 61 * 4) + "\r\n";
+  fixtures::write_file("ice.map", map);
+}
+
 std::string played(const services::program_identity& identity, void (*steps)()) {
-  const fs::path data = fs::path(KORVAN_BUILD_DIR) / "data";
-  const fs::path previous = fs::current_path();
-  fs::current_path(data);
+  const fixtures::scratch_folder folder;
+  write_data();
   sequence = {};
-  machine::set_refresh_hook(nullptr);
   const platform::program program{"test", "test", identity, steps};
   platform::start_machine(program.identity);
   services::set_standard_output_sink(fixtures::capture_output);
@@ -69,7 +101,6 @@ std::string played(const services::program_identity& identity, void (*steps)()) 
   machine::set_refresh_hook(hash_visible_frame);
   platform::run_steps(program);
   machine::set_refresh_hook(nullptr);
-  fs::current_path(previous);
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sequence.hash));
   return "frames " + std::to_string(sequence.frames) + " sequence " + hex;
