@@ -1,6 +1,7 @@
 #include "services/data_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "machine/clock.h"
 #include "machine/costs.h"
+#include "machine/keyboard_queue.h"
 #include "services/errors.h"
 #include "services/number_scan.h"
 
@@ -47,6 +49,15 @@ void settle() {
   machine::advance(cost);
 }
 
+// Charges work as it is done. A field has no length limit and may never end (a device
+// that gives bytes for ever), so the clock must reach every refresh while it is scanned:
+// the refresh shows the screen and reads the viewer's events. An ordinary field still
+// pays its whole cost at once, when it ends.
+void charge(machine::dots cost) {
+  pending_cost += cost;
+  if (machine::virtual_now() + pending_cost >= machine::next_refresh()) settle();
+}
+
 [[noreturn]] void fail(error_number number) {
   settle();
   raise_error(number);
@@ -63,7 +74,7 @@ open_file& open_entry(int file_number) {
 int next_byte(open_file& f) {
   if (!f.more_data) return end_of_data;
   if (f.position == f.count) {
-    pending_cost += machine::cost::buffer_refill;
+    charge(machine::cost::buffer_refill);
     const block_read got = read_block(f.file, f.buffer);
     if (got.error != error_number::none) fail(got.error);
     if (got.count == 0) {
@@ -73,7 +84,7 @@ int next_byte(open_file& f) {
     f.count = got.count;
     f.position = 0;
   }
-  pending_cost += machine::cost::file_byte;
+  charge(machine::cost::file_byte);
   const std::uint8_t byte = f.buffer[f.position++];
   if (byte == end_of_data_mark) {
     --f.position;
@@ -153,12 +164,33 @@ void close_every_file() {
 
 void reset_pending_read() { pending_read = 0; }
 
+// How often the viewer's events are read while a read waits for its data.
+constexpr int event_interval_ms = 10;
+
+// A pipe whose writer stays silent holds a read for as long as it likes. While it waits,
+// the viewer's events are read, so that closing the window or Ctrl+C ends the run.
+void wait_until_readable(int descriptor) {
+  if (!machine::has_key_pump()) return;
+  pollfd waiting{descriptor, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&waiting, 1, event_interval_ms);
+    // Readable, at its end or failed: the read itself tells which.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    machine::pump_keys();
+  }
+}
+
 }  // namespace
 
 block_read read_block(std::FILE* file, std::span<std::uint8_t> buffer) {
+  return read_block(fileno(file), buffer);
+}
+
+block_read read_block(int descriptor, std::span<std::uint8_t> buffer) {
   for (;;) {
+    wait_until_readable(descriptor);
     ++reads_made;
-    const ssize_t got = ::read(fileno(file), buffer.data(), buffer.size());
+    const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
     if (got >= 0) return {static_cast<std::size_t>(got), error_number::none};
     if (errno == EINTR) continue;
     return {0, errno == EAGAIN ? error_number::permission_denied

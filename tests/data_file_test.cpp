@@ -1,13 +1,18 @@
 #include "services/data_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +23,7 @@
 #include "fixtures.h"
 #include "machine/clock.h"
 #include "machine/costs.h"
+#include "platform/presenter.h"
 #include "services/errors.h"
 
 using namespace std::string_literals;
@@ -355,6 +361,69 @@ TEST_F(DataFileTest, EndlessFieldReadsInConstantMemory) {
   writer.join();
   close(ends[0]);
   EXPECT_LT(peak_memory_kilobytes() - before, 16 * 1024);
+}
+
+// A viewer that ends the program from its pump once Ctrl+C has reached the process as
+// SIGINT, as the window does.
+volatile std::sig_atomic_t interrupted = 0;
+struct interruptible_viewer : platform::presenter {
+  void present(const display::display_state&, machine::dots) override {}
+  void pump() override {
+    if (interrupted) services::end_program();
+  }
+};
+
+// A field that never ends (a device of zeros) and a pipe whose writer stays silent: the
+// read goes on for ever, yet SIGINT ends the program within a second.
+TEST_F(DataFileTest, TheViewerEndsTheProgramWhileAReadNeverEnds) {
+  std::filesystem::create_symlink("/dev/zero", "zeros.txt");
+  ASSERT_EQ(mkfifo("silent.txt", 0600), 0);
+  // Held open by the test, which writes nothing: the read waits for data, not its end.
+  const int silent_writer = open("silent.txt", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(silent_writer, 0);
+  struct sigaction on_interrupt {
+  }, previous{};
+  on_interrupt.sa_handler = [](int) { interrupted = 1; };
+  sigaction(SIGINT, &on_interrupt, &previous);
+  interruptible_viewer viewer;
+  platform::install_presenter(&viewer);
+
+  for (const char* name : {"zeros.txt", "silent.txt"}) {
+    SCOPED_TRACE(name);
+    interrupted = 0;
+    services::open_input("i", 1, name);
+    std::atomic<bool> ended = false;
+    std::chrono::steady_clock::time_point sent_at;
+    std::thread interrupter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      sent_at = std::chrono::steady_clock::now();
+      kill(getpid(), SIGINT);
+      // A read that holds the quit would hold this test for ever.
+      for (int k = 0; k < 300 && !ended; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!ended) {
+        std::fprintf(stderr, "%s: SIGINT did not end the read within 3 s\n", name);
+        std::_Exit(1);
+      }
+    });
+    int status = -1;
+    float v = 0;
+    try {
+      services::read_number(1, v);
+    } catch (const services::program_end& end) {
+      status = end.status;
+    }
+    const auto ended_at = std::chrono::steady_clock::now();
+    ended = true;
+    interrupter.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(ended_at - sent_at, std::chrono::seconds(1));
+    services::start_program({"TEST    "});
+    services::set_error_trap();
+  }
+  platform::install_presenter(nullptr);
+  sigaction(SIGINT, &previous, nullptr);
+  close(silent_writer);
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 // Faults around the process: a standard output that is closed, a pipe nobody reads, a
 // full device, and a capture that the disk cannot hold. The run still ends as the
 // programs define it, and nothing half-written is left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +179,90 @@ TEST(ViewerCloses, Korvan4EndsCleanlyInEveryPhase) {
   fixtures::write_file("korvan4.txt", fixtures::numbers_file(std::vector<int>(120, 9)));
   expect_clean_close_in_every_phase({"korvan4", "korvan4", korvan4::identity(), korvan4::run},
                                     "korvan4.txt");
+}
+
+// ---- Ctrl+C on the terminal while a read never ends ------------------------------------
+
+using wall_clock = std::chrono::steady_clock;
+
+struct terminal_run {
+  pid_t pid = -1;
+  int terminal = -1;  // the pty's controlling side: what the viewer types and sees
+  std::string shown;
+  std::optional<int> wait_status;
+};
+
+// Starts a built program in a folder on a pty of 80x25, as from a terminal emulator, so
+// that the terminal presenter shows it and reads its keys.
+terminal_run start_on_terminal(const std::string& program, const fs::path& folder) {
+  terminal_run run;
+  winsize size{25, 80, 0, 0};
+  run.pid = forkpty(&run.terminal, nullptr, nullptr, &size);
+  if (run.pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return run;
+}
+
+// Reads what the program shows until `done` holds, it ends, or the time is up.
+template <typename Done>
+void watch(terminal_run& run, wall_clock::duration limit, Done done) {
+  const auto until = wall_clock::now() + limit;
+  while (!run.wait_status && !done() && wall_clock::now() < until) {
+    pollfd shown{run.terminal, POLLIN, 0};
+    if (poll(&shown, 1, 10) > 0) {
+      char bytes[4096];
+      const ssize_t got = read(run.terminal, bytes, sizeof bytes);
+      if (got > 0) run.shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    if (waitpid(run.pid, &status, WNOHANG) == run.pid) run.wait_status = status;
+  }
+}
+
+// korvan4's first read is of "ice.map": here a device that gives zeros for ever (one
+// field that never ends) or a pipe whose writer stays silent. Ctrl+C typed on the
+// terminal ends the run within a second, with status 0, both times.
+TEST(ViewerQuits, CtrlCEndsARunWhoseReadNeverEnds) {
+  fixtures::scratch_folder folder;
+  const std::string program = build_dir + "/korvan4";
+  for (const bool endless_field : {true, false}) {
+    SCOPED_TRACE(endless_field ? "endless field" : "silent pipe");
+    fs::remove("ice.map");
+    int silent_writer = -1;
+    if (endless_field) {
+      fs::create_symlink("/dev/zero", "ice.map");
+    } else {
+      ASSERT_EQ(mkfifo("ice.map", 0600), 0);
+      silent_writer = open("ice.map", O_RDWR | O_NONBLOCK);
+      ASSERT_GE(silent_writer, 0);
+    }
+    terminal_run run = start_on_terminal(program, folder.path);
+    ASSERT_GT(run.pid, 0);
+    // The terminal taken (the alternate screen), then time to be well inside the read.
+    watch(run, std::chrono::seconds(10),
+          [&] { return run.shown.find("\x1b[?1049h") != std::string::npos; });
+    watch(run, std::chrono::milliseconds(500), [] { return false; });
+    EXPECT_FALSE(run.wait_status) << "the run ended before Ctrl+C";
+    ASSERT_EQ(write(run.terminal, "\x03", 1), 1);
+    watch(run, std::chrono::seconds(1), [] { return false; });
+    if (!run.wait_status) {
+      ADD_FAILURE() << "Ctrl+C did not end the run within a second";
+      kill(run.pid, SIGKILL);
+      int status = 0;
+      waitpid(run.pid, &status, 0);
+    } else {
+      EXPECT_TRUE(WIFEXITED(*run.wait_status)) << "signal " << WTERMSIG(*run.wait_status);
+      EXPECT_EQ(WEXITSTATUS(*run.wait_status), 0);
+    }
+    close(run.terminal);
+    if (silent_writer >= 0) close(silent_writer);
+  }
 }
 
 }  // namespace
