@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
 #include "machine/clock.h"
+#include "platform/play.h"
 #include "platform/presenter.h"
 #include "platform/runner.h"
 #include "services/data_file.h"
@@ -65,6 +67,69 @@ TEST(StandardOutputFaults, Korvan5EndsNormallyWhateverStandardOutputIs) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.error_output, "");
   }
+}
+
+// korvan5 in an empty folder under ever larger limits on its memory, from the least at
+// which its libraries load: first too little for the run, which ends with the fatal
+// start-up report "Out of memory", then enough for the error report of the missing
+// picture. Every run ends with status 0, none by a signal.
+TEST(MemoryFaults, TooLittleMemoryEndsWithTheOutOfMemoryReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+  fixtures::scratch_folder folder;
+  const std::string program = build_dir + "/korvan5";
+  auto run_within = [&](rlim_t kilobytes) {
+    return child_process::run({program}, folder.path, child_process::output::file, std::nullopt,
+                              kilobytes * 1024);
+  };
+  // 127: the program could not be executed or its libraries could not be loaded.
+  auto started = [](const child_process::result& r) { return !(r.exited && r.status == 127); };
+  rlim_t too_little = 4096, enough = 1024 * 1024;
+  ASSERT_FALSE(started(run_within(too_little)));
+  ASSERT_TRUE(started(run_within(enough)));
+  while (enough - too_little > 4) {
+    const rlim_t middle = (too_little + enough) / 2;
+    (started(run_within(middle)) ? enough : too_little) = middle;
+  }
+  int out_of_memory = 0;
+  bool reported = false;
+  for (rlim_t kilobytes = enough; kilobytes < enough + 8192 && !reported; kilobytes += 8) {
+    SCOPED_TRACE(std::to_string(kilobytes) + " KB");
+    const child_process::result r = run_within(kilobytes);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << ": " << r.error_output;
+    ASSERT_EQ(r.status, 0) << r.error_output;
+    const std::string shown = read_text(folder.path / "stdout.txt");
+    if (shown == "\r\nOut of memory\r\n") {
+      ++out_of_memory;
+      continue;
+    }
+    EXPECT_TRUE(shown.starts_with("\r\nFile not found in module KORVAN5  at address ")) << shown;
+    reported = true;
+  }
+  EXPECT_GT(out_of_memory, 0);
+  EXPECT_TRUE(reported);
+}
+
+// Memory that runs out once the run is under way ends it the same way.
+TEST(MemoryFaults, MemoryRunningOutLaterEndsWithTheOutOfMemoryReport) {
+  fixtures::scratch_folder folder;
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const platform::program starved{"starved", "starved", {"STARVED "}, [] {
+                                    display::set_screen_mode(13);
+                                    throw std::bad_alloc();
+                                  }};
+  std::fflush(stdout);
+  const int kept = dup(STDOUT_FILENO);
+  const int file = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(file, STDOUT_FILENO);
+  close(file);
+  const int status = platform::run_program(starved, 0, nullptr);
+  dup2(kept, STDOUT_FILENO);
+  close(kept);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_text("stdout.txt"), "\r\nOut of memory\r\n");
 }
 
 // The capture tool under a file-size limit of 32 KB: the GIF and the video stream of a
