@@ -1,9 +1,11 @@
 #include "services/data_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -90,6 +92,7 @@ TEST_F(DataFileTest, FieldsAreCutAtCommaSpaceAndCarriageReturn) {
        "2"s,
        "12 end, error 62"},
       {"12,,34", "12, 0, 34 end, error 62"},
+      {"1,\t", "1, 0 end, error 62"},  // only spaces are skipped before a field
       {"1,", "1 end, error 62"},
       {"\r\n", "0 end, error 62"},
       {"1\r\n2\r\n3\r\n", "1, 2, 3 end, error 62"},
@@ -151,6 +154,8 @@ TEST_F(DataFileTest, FieldTextIsScannedAsANumber) {
       {"3.5%", 0, 13},
       {"1E3%", 0, 13},
       {"40000%", 0, 13},
+      {"32768%", 0, 13},
+      {"32767%", 32767, 0},
       {"3\t%", 3, 0},  // a mark is checked only directly after the number
       {"3&", 3, 0},
       {"1.5&", 0, 13},
@@ -242,11 +247,25 @@ TEST_F(DataFileTest, UnopenedNumbersAreRefusedByReadsAndIgnoredByClose) {
   EXPECT_EQ(error_of([] { services::close_file({}); }), 0);
 }
 
+// Root reads every file, so as root the open is tried by a child that has become the
+// unprivileged user "nobody" (65534); the child's exit status is the error raised.
 TEST_F(DataFileTest, FileWithoutReadPermissionIsAnAccessError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   write_file("locked.txt", "1");
-  chmod("locked.txt", 0);
-  EXPECT_EQ(error_of([] { services::open_input("i", 1, "locked.txt"); }), 75);
+  ASSERT_EQ(chmod("locked.txt", 0), 0);
+  ASSERT_EQ(chmod(".", 0755), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    constexpr uid_t nobody = 65534;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                           setresuid(nobody, nobody, nobody) != 0))
+      _exit(200);
+    _exit(error_of([] { services::open_input("i", 1, "locked.txt"); }));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 200) << "the child could not become unprivileged";
+  EXPECT_EQ(WEXITSTATUS(status), 75);
 }
 
 TEST_F(DataFileTest, ReopeningAfterCloseStartsAtTheBeginning) {
