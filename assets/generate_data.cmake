@@ -2,7 +2,7 @@
 # of every build.
 file(GLOB generator_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(korvan-generate-data ${generator_sources})
-target_link_libraries(korvan-generate-data PRIVATE platform display services machine PkgConfig::PNG)
+target_link_libraries(korvan-generate-data PRIVATE capture platform display services machine)
 set_target_properties(korvan-generate-data PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 set(bundled_data_dir ${CMAKE_BINARY_DIR}/data)
