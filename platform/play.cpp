@@ -41,9 +41,11 @@ int run_shown(const program& p) {
 }
 }  // namespace
 
-// Memory that runs out, at start-up or later, ends the run with the fatal start-up error.
+// Host: memory that runs out, at start-up or later, ends the run with the fatal start-up
+// error "Out of memory" and status 0, never an abort.
 int run_program(const program& p, int, char**) {
-  // A closed pipe on standard output must not kill the run: the write fails, the run ends.
+  // Host: a closed pipe on standard output must not kill the run: the write fails, the
+  // run ends as the program defines.
   std::signal(SIGPIPE, SIG_IGN);
   // Likewise a file-size limit on redirected output: the write fails, the run goes on.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -49,10 +49,11 @@ void settle() {
   machine::advance(cost);
 }
 
-// Charges work as it is done. A field has no length limit and may never end (a device
-// that gives bytes for ever), so the clock must reach every refresh while it is scanned:
-// the refresh shows the screen and reads the viewer's events. An ordinary field still
-// pays its whole cost at once, when it ends.
+// Charges work as it is done.
+// Host: a field has no length limit and may never end (a device that gives bytes for
+// ever), so the clock reaches every refresh while it is scanned: the refresh shows the
+// screen and reads the viewer's events. An ordinary field still pays its whole cost at
+// once, when it ends.
 void charge(machine::dots cost) {
   pending_cost += cost;
   if (machine::virtual_now() + pending_cost >= machine::next_refresh()) settle();
@@ -167,8 +168,8 @@ void reset_pending_read() { pending_read = 0; }
 // How often the viewer's events are read while a read waits for its data.
 constexpr int event_interval_ms = 10;
 
-// A pipe whose writer stays silent holds a read for as long as it likes. While it waits,
-// the viewer's events are read, so that closing the window or Ctrl+C ends the run.
+// Host: a pipe whose writer stays silent holds a read for as long as it likes; while it
+// waits, the viewer's events are read, so that closing the window or Ctrl+C ends the run.
 void wait_until_readable(int descriptor) {
   if (!machine::has_key_pump()) return;
   pollfd waiting{descriptor, POLLIN, 0};
@@ -205,12 +206,12 @@ std::FILE* open_for_reading(std::string_view file_name) {
   const std::string name(file_name);
   int fd;
   do {
-    // Without O_NONBLOCK a named pipe with no writer would hold the open for ever.
+    // Host: without O_NONBLOCK a named pipe with no writer would hold the open for ever.
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(open_error_number(errno, name));
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // A directory opens for reading on Linux; it is not a file to read.
+  // Host: a directory opens for reading on Linux; it is not a file to read (error 75).
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -237,7 +238,8 @@ void open_input(std::string_view mode, int file_number, std::string_view file_na
   if (file_number < 1 || file_number > highest_file_number)
     fail(error_number::bad_file_name_or_number);
   if (files[file_number].open) fail(error_number::file_already_open);
-  // Output, random, append and binary files are not part of this system.
+  // Mended: output, random, append and binary files would create or truncate a file;
+  // this system reads files only.
   if (letter != 'I') fail(error_number::bad_file_mode);
   settle();
   std::FILE* file = open_for_reading(file_name);
@@ -284,6 +286,7 @@ void read_number(int file_number, single& target) {
       break;
     }
     if (byte == 0) continue;
+    // Kept: a line feed does not end a field ("12 LF 34" reads as 1234), as on the PC.
     after_line_feed = byte == '\n';
     scan.feed(byte);
   }
