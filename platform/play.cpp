@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/presenter.h"
@@ -24,11 +25,8 @@ bool counts_as_redirected_input(int fd) {
 
 bool counts_as_redirected_output(int fd) { return !isatty(fd); }
 
-int run_program(const program& p, int, char**) {
-  // A closed pipe on standard output must not kill the run: the write fails, the run ends.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Likewise a file-size limit on redirected output: the write fails, the run goes on.
-  std::signal(SIGXFSZ, SIG_IGN);
+namespace {
+int run_shown(const program& p) {
   start_machine(p.identity);
   services::set_redirection(counts_as_redirected_input(STDIN_FILENO),
                             counts_as_redirected_output(STDOUT_FILENO));
@@ -40,6 +38,24 @@ int run_program(const program& p, int, char**) {
   const int status = run_steps(p);
   install_presenter(nullptr);
   return status;
+}
+}  // namespace
+
+// Host: memory that runs out, at start-up or later, ends the run with the fatal start-up
+// error "Out of memory" and status 0, never an abort.
+int run_program(const program& p, int, char**) {
+  // Host: a closed pipe on standard output must not kill the run: the write fails, the
+  // run ends as the program defines.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit on redirected output: the write fails, the run goes on.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (!working_memory_available()) return report_fatal_start_up_error("Out of memory");
+  try {
+    return run_shown(p);
+  } catch (const std::bad_alloc&) {
+    install_presenter(nullptr);
+    return report_fatal_start_up_error("Out of memory");
+  }
 }
 
 }  // namespace platform
