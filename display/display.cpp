@@ -278,13 +278,17 @@ void set_colors(std::optional<int> foreground, std::optional<int> background,
     s.foreground = foreground.value_or(s.foreground);
     s.text_attribute = static_cast<std::uint8_t>(s.foreground);
   } else {
-    // Mode 9: the background is the colour number of palette entry 0; it takes no border.
-    if (border || !within(foreground, 15)) refuse(services::error_number::illegal_function_call);
-    if (background && !m.check_palette_value(*background))
+    // Mode 9: the background is the colour number of palette entry 0, and -1 leaves it
+    // as it is, as for a palette entry; a border is accepted and shows nothing, as in
+    // mode 0.
+    const bool new_background = background && *background != -1;
+    if (!within(foreground, 15) || !within(border, 15))
+      refuse(services::error_number::illegal_function_call);
+    if (new_background && !m.check_palette_value(*background))
       refuse(services::error_number::illegal_function_call);
     s.foreground = foreground.value_or(s.foreground);
     s.text_attribute = static_cast<std::uint8_t>(s.foreground);
-    if (background) {
+    if (new_background) {
       m.set_palette(s, 0, *background);
       ++s.visible_changes;
     }
@@ -364,6 +368,13 @@ void print_line(std::string_view text) {
     }
     s.cursor_column = 1;
   };
+  // A cursor below the window (the teletype of an error report can leave it on the last
+  // row) first comes back onto the window's bottom row, as a line end from there would
+  // bring it, so the row outside the window is never written.
+  if (s.cursor_row > bottom) {
+    s.cursor_row = bottom;
+    line_end();
+  }
   if (s.cursor_column != 1 && static_cast<int>(text.size()) > columns - s.cursor_column + 1)
     line_end();
   for (const char c : text) {
@@ -381,7 +392,8 @@ void write_teletype(std::string_view text) {
   const int columns = s.mode->text_columns;
   const int rows = s.mode->text_rows;
   work done;
-  // The teletype scrolls the whole screen, row 25 included, when it leaves the last row.
+  // Kept: the PC's teletype scrolls the whole screen, row 25 included, when it leaves the
+  // last row, where print_line keeps off row 25.
   auto next_row = [&] {
     if (s.cursor_row >= rows) {
       if (draws_text(s)) scroll_up(s, 1, rows, done);

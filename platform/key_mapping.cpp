@@ -92,7 +92,11 @@ window_action window_action_of(const key_press& press) {
   if (press.alt && (press.key == host_key::enter || press.key == host_key::keypad_enter)) {
     return window_action::toggle_fullscreen;
   }
-  if (press.key == host_key::print_screen) return window_action::screenshot;
+  if (press.key == host_key::print_screen || press.key == host_key::f12)
+    return window_action::screenshot;
+  if (press.ctrl && !press.alt && press.key == host_key::q) return window_action::quit;
+  if (press.key == host_key::pause || (press.ctrl && !press.alt && press.key == host_key::p))
+    return window_action::pause;
   return window_action::none;
 }
 

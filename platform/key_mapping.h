@@ -87,8 +87,10 @@ std::string key_string_of_press(const key_press& press);
 // control characters and characters outside it give none.
 std::vector<std::string> key_strings_of_text(std::string_view utf8);
 
-// The keys that belong to the presenter and never reach the program.
-enum class window_action { none, toggle_fullscreen, screenshot };
+// The keys that belong to the presenter and never reach the program: full screen
+// (Alt+Enter, F11), a screenshot (PrintScreen, F12), quit (Ctrl+Q, ending the run as
+// closing the window does) and pause (Pause, or Ctrl+P on keyboards without it).
+enum class window_action { none, toggle_fullscreen, screenshot, quit, pause };
 window_action window_action_of(const key_press& press);
 
 // A key by its name ("Escape", "Return", "F1", "Up", "PageUp", "A", "Left Shift"), for

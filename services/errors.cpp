@@ -30,6 +30,7 @@ text_sink screen_text = nullptr;
 output_sink standard_output = nullptr;
 bool stdin_redirected = false;
 bool stdout_redirected = false;
+bool screen_watched = false;
 
 void add_once(std::vector<end_hook>& hooks, end_hook hook) {
   if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
@@ -45,10 +46,12 @@ std::string hex4(std::uint16_t value) {
   return text;
 }
 
-// Program output goes to standard output and, as on the PC, to the screen at the cursor.
+// Program output goes to standard output and, as on the PC, to the screen at the cursor,
+// unless standard output is redirected and nobody watches the screen: then all of it goes
+// to standard output alone.
 void print(std::string_view text) {
   write_standard_output(text);
-  if (screen_text) screen_text(text);
+  if (screen_text && (!stdout_redirected || screen_watched)) screen_text(text);
 }
 
 // Waits for one key without echo. With a presenter the key comes through the keyboard
@@ -171,6 +174,7 @@ void set_redirection(bool input, bool output) {
   stdin_redirected = input;
   stdout_redirected = output;
 }
+void set_screen_watched(bool watched) { screen_watched = watched; }
 bool input_redirected() { return stdin_redirected; }
 bool output_redirected() { return stdout_redirected; }
 

@@ -120,4 +120,9 @@ void set_redirection(bool input_redirected, bool output_redirected);
 bool input_redirected();
 bool output_redirected();
 
+// Whether someone watches the screen although standard output is redirected (a window
+// shows the run). The report is drawn on the screen when standard output is not
+// redirected or the screen is watched; otherwise it goes to standard output alone.
+void set_screen_watched(bool watched);
+
 }  // namespace services

@@ -114,6 +114,10 @@ TEST_F(DisplayModes, ModeNinePageSwitchKeepsThePictureAndRepeatsAsNoOp) {
   EXPECT_EQ(s().foreground, 3);
   EXPECT_EQ(s().visible_changes, changes);
   EXPECT_EQ(s().mode9_pages[0][1000], 12);
+  // An active page given alone is also the visible page.
+  display::set_screen_mode(std::nullopt, std::nullopt, 1);
+  EXPECT_EQ(s().active_page, 1);
+  EXPECT_EQ(s().visible_page, 1);
 }
 
 TEST_F(DisplayModes, ModeChangeWithoutPagesSelectsPageZero) {
@@ -203,8 +207,9 @@ TEST_F(DisplayModes, SetColorsRefusesValuesOutOfRange) {
     int mode;
     std::optional<int> foreground, background, border;
   } const refused[] = {
-      {0, 32, {}, {}}, {0, -1, {}, {}}, {0, {}, 16, {}}, {0, 1, 2, 16},  {13, 256, {}, {}},
-      {13, 1, 0, {}},  {13, {}, {}, 1}, {9, 16, {}, {}}, {9, 1, 64, {}}, {9, 1, {}, 0},
+      {0, 32, {}, {}},   {0, -1, {}, {}}, {0, {}, 16, {}}, {0, 1, 2, 16},
+      {13, 256, {}, {}}, {13, 1, 0, {}},  {13, {}, {}, 1}, {9, 16, {}, {}},
+      {9, 1, 64, {}},    {9, 1, {}, 16},  {9, 1, -2, {}},
   };
   for (const auto& r : refused) {
     display::start_up();
@@ -225,6 +230,12 @@ TEST_F(DisplayModes, ModeNineBackgroundSetsPaletteEntryZero) {
   EXPECT_EQ(s().background, 0);
   EXPECT_EQ(s().colour_numbers[0], 4);
   EXPECT_EQ(s().palette[0], (rgb6{42, 0, 0}));
+  // -1 leaves entry 0 as it is; a border is accepted and shows nothing.
+  const auto changes = s().visible_changes;
+  display::set_colors(3, -1, 7);
+  EXPECT_EQ(s().foreground, 3);
+  EXPECT_EQ(s().colour_numbers[0], 4);
+  EXPECT_EQ(s().visible_changes, changes);
 }
 
 TEST_F(DisplayModes, PaletteEntriesInModeThirteen) {
@@ -333,6 +344,14 @@ TEST_F(DisplayModes, PrintLineScrollsTheWindowAndNeverTouchesRowTwentyFive) {
   EXPECT_EQ(cell(24, 1), (text_cell{' ', 0x1F}));  // the new bottom row in the attribute in force
   EXPECT_EQ(cell(25, 1), (text_cell{'Z', 0x4F}));
   EXPECT_EQ(row_text(25), "Z");
+  // The teletype of an error report may leave the cursor on row 25; print_line still
+  // writes inside the window only.
+  display::write_teletype("\r\n\r\n");
+  ASSERT_EQ(s().cursor_row, 25);
+  display::print_line("after the teletype");
+  EXPECT_EQ(row_text(23), "after the teletype");
+  EXPECT_EQ(s().cursor_row, 24);
+  EXPECT_EQ(row_text(25), "");
 }
 
 TEST_F(DisplayModes, ClearScreenClearsTheWindowOrThePage) {
@@ -447,8 +466,8 @@ TEST_F(DisplayModes, EndProgramLeavesAnUnusedScreenAlone) {
 }
 
 TEST_F(DisplayModes, UntrappedErrorReportGoesToTheScreenAtTheCursor) {
-  services::start_program({"KORVAN5 "});  // no trap
-  services::set_redirection(true, true);  // no wait for a key
+  services::start_program({"KORVAN5 "});   // no trap
+  services::set_redirection(true, false);  // no wait for a key; standard output is the screen
   services::set_standard_output_sink([](std::string_view) {});
   display::print_line("before");
   EXPECT_THROW(services::raise_error(services::error_number::file_not_found),

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "platform/runner.h"
 
 namespace {
@@ -49,18 +52,50 @@ TEST_F(ErrorsTest, NumberWithoutMessageIsUnprintable) {
 }
 
 TEST_F(ErrorsTest, LineLabelNamesTheLineAtOrBeforeTheLocation) {
-  services::start_program({"KORVAN4 ", 0x1F4A, true, 0x0210, 2});
-  services::at_statement(0x0300);
-  status_of_untrapped(5);
-  EXPECT_EQ(output,
-            "\r\nIllegal function call in line 2 of module KORVAN4  at address 1F4A:0300\r\n");
-  output.clear();
-  services::start_program({"KORVAN4 ", 0x1F4A, true, 0x0210, 2});
-  services::at_statement(0x0100);
-  status_of_untrapped(5);
-  EXPECT_EQ(output,
-            "\r\nIllegal function call in No line number in module KORVAN4  at address "
-            "1F4A:0100\r\n");
+  const struct {
+    std::uint16_t location;
+    const char* line;
+  } cases[] = {
+      {0x0300, "line 2 of "},          // after the label
+      {0x0210, "line 2 of "},          // exactly at it
+      {0x020F, "No line number in "},  // just before it
+      {0x0100, "No line number in "},
+  };
+  for (const auto& c : cases) {
+    output.clear();
+    services::start_program({"KORVAN4 ", 0x1F4A, true, 0x0210, 2});
+    services::at_statement(c.location);
+    status_of_untrapped(5);
+    char address[5];
+    std::snprintf(address, sizeof address, "%04X", c.location);
+    EXPECT_EQ(output, std::string("\r\nIllegal function call in ") + c.line +
+                          "module KORVAN4  at address 1F4A:" + address + "\r\n");
+  }
+}
+
+TEST_F(ErrorsTest, TheReportIsDrawnOnTheScreenOnlyWhereSomeoneSeesIt) {
+  const struct {
+    bool input_redirected, output_redirected, watched, drawn;
+  } cases[] = {
+      {true, false, false, true},   // standard output is the screen
+      {false, true, false, false},  // redirected, and nobody watches the screen
+      {false, true, true, true},    // redirected, but a window shows the run
+  };
+  for (const auto& c : cases) {
+    platform::start_machine({"KORVAN5 ", 0x1F4A});
+    services::set_standard_output_sink(collect);
+    services::set_redirection(c.input_redirected, c.output_redirected);
+    services::set_screen_watched(c.watched);
+    output.clear();
+    services::at_statement(0x00E8);
+    EXPECT_EQ(status_of_untrapped(53), 0);
+    // Text to standard output in every case.
+    EXPECT_EQ(output, "\r\nFile not found in module KORVAN5  at address 1F4A:00E8\r\n");
+    // The screen of the start-up stays, so what was drawn on it is still there.
+    EXPECT_EQ(fixtures::text_row(2).substr(0, 14),
+              c.drawn ? "File not found" : std::string(14, ' '))
+        << c.output_redirected << c.watched;
+  }
 }
 
 TEST_F(ErrorsTest, TrapTakesNumberedErrorsAndStaysSet) {

@@ -81,6 +81,11 @@ TEST(KeyMapping, WindowKeysAreKeptByTheWindow) {
   EXPECT_EQ(platform::window_action_of({key_named("Return"), false, false, true}),
             window_action::toggle_fullscreen);
   EXPECT_EQ(platform::window_action_of({key_named("PrintScreen")}), window_action::screenshot);
+  EXPECT_EQ(platform::window_action_of({key_named("F12")}), window_action::screenshot);
+  EXPECT_EQ(platform::window_action_of({key_named("Q"), false, true}), window_action::quit);
+  EXPECT_EQ(platform::window_action_of({key_named("Q")}), window_action::none);
+  EXPECT_EQ(platform::window_action_of({key_named("Pause")}), window_action::pause);
+  EXPECT_EQ(platform::window_action_of({key_named("P"), false, true}), window_action::pause);
   EXPECT_EQ(platform::window_action_of({key_named("Return")}), window_action::none);
   EXPECT_EQ(platform::window_action_of({key_named("Escape")}), window_action::none);
 }

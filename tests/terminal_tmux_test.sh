@@ -12,7 +12,11 @@ export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
 work=$(mktemp -d)
-socket="korvan-terminal-test-$$"
+# Every pane gets a server of its own on a socket of its own: a server told to stop may
+# still be going when the next one would start, and a client that reaches the old
+# server's socket then fails with "server exited unexpectedly".
+panes=0
+socket="korvan-terminal-test-$$-$panes"
 tmux_() { tmux -u -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tmux_ kill-server 2>/dev/null || true
@@ -45,6 +49,8 @@ picture >"$work/fixture.pic"
 # the terminal modes before and after, and the exit status; the pane stays afterwards.
 start_pane() {
   tmux_ kill-server 2>/dev/null || true
+  panes=$((panes + 1))
+  socket="korvan-terminal-test-$$-$panes"
   rm -f "$work/before" "$work/after" "$work/pid"
   tmux_ new-session -d -x 100 -y 30 -s test \
     "cd '$work' && stty -g >before && sh -c 'echo \$\$ >pid; exec $1'; echo \"status \$?\"; stty -g >after; sleep 600"

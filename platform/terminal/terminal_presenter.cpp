@@ -332,14 +332,23 @@ class terminal_presenter final : public presenter {
 
 }  // namespace
 
-std::unique_ptr<presenter> make_terminal_presenter() {
+std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
   const int output_fd = STDOUT_FILENO;
-  if (!isatty(output_fd) || terminal.held) return nullptr;
+  if (!isatty(output_fd)) {
+    why_not = "standard output is not a terminal";
+    return nullptr;
+  }
+  if (terminal.held) {
+    why_not = "the terminal is already in use";
+    return nullptr;
+  }
   terminal = held_terminal{};
   terminal.output_fd = output_fd;
-  if (tcgetattr(output_fd, &terminal.output_modes) != 0) return nullptr;
   terminal.output_flags = fcntl(output_fd, F_GETFL);
-  if (terminal.output_flags < 0) return nullptr;
+  if (tcgetattr(output_fd, &terminal.output_modes) != 0 || terminal.output_flags < 0) {
+    why_not = "the terminal's modes cannot be read";
+    return nullptr;
+  }
 
   // Keys come from standard input when it is a terminal; from the controlling terminal
   // when standard input is no redirection but no terminal either (/dev/null); never when

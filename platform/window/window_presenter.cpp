@@ -178,6 +178,8 @@ class window_presenter final : public presenter {
           case window_action::screenshot:
             if (!event.key.repeat) screenshot();
             return false;
+          case window_action::quit:
+          case window_action::pause:
           case window_action::none:
             break;
         }
@@ -450,14 +452,20 @@ bool renders_on_cpu(SDL_Renderer* renderer) {
 
 }  // namespace
 
-std::unique_ptr<presenter> make_window_presenter(const char* title) {
+std::unique_ptr<presenter> make_window_presenter(const char* title, std::string& why_not) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland)) return nullptr;
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    why_not = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
   // Ctrl+C in the terminal is ours to handle (pump() ends the program properly).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why_not = std::string("the display cannot be opened: ") + SDL_GetError();
+    return nullptr;
+  }
 
   // A comfortable start: the largest whole multiple of 320x240 within three quarters of
   // the desktop, at least 640x480.
@@ -472,6 +480,7 @@ std::unique_ptr<presenter> make_window_presenter(const char* title) {
       SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
+    why_not = std::string("no window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
@@ -480,6 +489,7 @@ std::unique_ptr<presenter> make_window_presenter(const char* title) {
       SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) {
+    why_not = std::string("no renderer for the window: ") + SDL_GetError();
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
