@@ -426,7 +426,7 @@ TEST_F(DataFileTest, TheViewerEndsTheProgramWhileAReadNeverEnds) {
       }
     });
     int status = -1;
-    float v = 0;
+    services::single v = 0;
     try {
       services::read_number(1, v);
     } catch (const services::program_end& end) {
