@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole headless runs as processes: each program from start to end on the bundled data,
 # no display, no terminal, output to /dev/null, with the working precision in hardware
-# (build-bench) and in software (build-bench-soft, KORVAN_SOFT_WORKING) side by side.
+# ($BENCH_BUILD_DIR, default build-bench) and in software (the same name with -soft,
+# built with KORVAN_SOFT_WORKING) side by side.
 #
 #   bench/headless_runs.sh [runs]        (default 40 runs of each program in each build)
 #
@@ -14,8 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-40}
-hardware=build-bench
-software=build-bench-soft
+hardware=${BENCH_BUILD_DIR:-build-bench}
+software=$hardware-soft
 targets=(korvan4 korvan5 bundled_data phase_durations)
 
 cmake -S . -B "$hardware" -DCMAKE_BUILD_TYPE=Release >/dev/null

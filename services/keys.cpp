@@ -56,7 +56,7 @@ void check_angle(working x) {
 }
 }  // namespace
 
-// Our own sine and cosine on every host, correctly rounded in the working precision, so
+// Host: our own sine and cosine on every host, correctly rounded in the working precision, so
 // every build draws the same outline; the C library's long double sine is off by one
 // unit in the last place for some of the outline's angles.
 working sine(working x) {

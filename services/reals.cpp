@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& out, working value) {
 
 namespace {
 
-// 10^k as a multi-word integer, least significant word first, and rounded from it into
+// Host: 10^k as a multi-word integer, least significant word first, rounded from it into
 // the working precision: exact, so every host gives the same bits.
 struct powers_of_ten {
   std::array<working, 401> value;

@@ -138,4 +138,23 @@ TEST_F(RealsTest, SumsOfSinglesInSinglePrecisionAreThoseOfTheWorkingPrecision) {
   }
 }
 
+TEST_F(RealsTest, PowersOfTenAreTheNearestWorkingValues) {
+  // From a 3000-bit evaluation apart from this code; 43 and 70 are among the exponents
+  // where a long double power of the C library is one unit off.
+  const struct {
+    int k;
+    services::extended::real nearest;
+  } cases[] = {
+      {0, {0x8000000000000000, 0x3FFF}},   {27, {0xCECB8F27F4200F3A, 0x4058}},
+      {28, {0x813F3978F8940984, 0x405C}},  {43, {0xE596B7B0C643C719, 0x408D}},
+      {70, {0xB975D6B6EE39E437, 0x40E7}},  {314, {0x87CEC76F1C830549, 0x4412}},
+      {346, {0xA7655D1D2103911F, 0x447C}}, {400, {0xDA763FC8CB9FF9E6, 0x452F}},
+  };
+  for (const auto& c : cases) {
+    const services::extended::real got = services::to_extended(services::power_of_ten(c.k));
+    EXPECT_EQ(got.significand, c.nearest.significand) << c.k;
+    EXPECT_EQ(got.sign_exponent, c.nearest.sign_exponent) << c.k;
+  }
+}
+
 }  // namespace
