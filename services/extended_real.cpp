@@ -23,6 +23,21 @@ real divide(real a, real b) {
   return make(minus, (high << 62) | low | (inexact ? 1 : 0), e - 64 - 62);
 }
 
+leading_part leading_bits(std::span<const std::uint64_t> words) {
+  int top = static_cast<int>(words.size()) - 1;
+  while (words[top] == 0) --top;
+  const int lead = std::countl_zero(words[top]);
+  const auto at = [&](int i) { return i >= 0 ? words[i] : 0; };
+  const auto bits_from = [&](int i) {  // 64 bits from lead bits below the top of word i
+    return lead == 0 ? at(i) : (at(i) << lead) | (at(i - 1) >> (64 - lead));
+  };
+  u128 m = (u128{bits_from(top)} << 64) | bits_from(top - 1);
+  bool below = (at(top - 2) << lead) != 0;
+  for (int i = top - 3; i >= 0 && !below; --i) below = words[i] != 0;
+  if (below) m |= 1;
+  return {m, (top + 1) * 64 - lead - 128};
+}
+
 namespace {
 
 // ---- A wider real for the sine and cosine: 128 significand bits ------------------
@@ -120,16 +135,9 @@ wide reduced(real x, int& quadrant) {
     minus = !minus;
   }
   quadrant = (negative(x) ? -integer_low : integer_low) & 3;
-  // The top 128 bits of the fraction from its leading one.
-  int top = words - 1;
-  while (top > 0 && fraction[top] == 0) --top;
-  const int lead = std::countl_zero(fraction[top]);
-  const auto word_at = [&](int k) { return k >= 0 ? fraction[k] : 0; };
-  const auto bits_from = [&](int k) {  // 64 bits starting lead bits below the top of word k
-    return lead == 0 ? word_at(k) : (word_at(k) << lead) | (word_at(k - 1) >> (64 - lead));
-  };
-  const u128 m = (u128{bits_from(top)} << 64) | bits_from(top - 1);
-  const wide f = normalized(m, (top + 1) * 64 - lead - 128 - 448, minus);
+  // Never all zero: pi is not rational.
+  const leading_part top = leading_bits(fraction);
+  const wide f = normalized(top.m, top.e - 448, minus);
   return times(f, half_pi);
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <span>
 
 namespace services::extended {
 
@@ -190,6 +191,15 @@ constexpr real multiply(real a, real b) {
 }
 
 real divide(real a, real b);
+
+// The leading 128 bits of a multi-word integer (least significant word first, not all
+// zero), the lowest of them set also when any bit below them is: the integer is m * 2^e
+// but for those bits, and make() rounds it as it would the exact integer.
+struct leading_part {
+  u128 m;
+  int e;
+};
+leading_part leading_bits(std::span<const std::uint64_t> words);
 
 // ---- Comparison: exact, a NaN unordered with everything --------------------------
 

@@ -38,20 +38,8 @@ struct powers_of_ten {
           carry = p >> 64;
         }
       }
-      int top = static_cast<int>(words.size()) - 1;
-      while (words[top] == 0) --top;
-      // The top 128 bits, the lowest of them sticky for everything below.
-      const int lead = std::countl_zero(words[top]);
-      const auto at = [&](int i) { return i >= 0 ? words[i] : 0; };
-      const auto bits_from = [&](int i) {
-        return lead == 0 ? at(i) : (at(i) << lead) | (at(i - 1) >> (64 - lead));
-      };
-      extended::u128 m = (extended::u128{bits_from(top)} << 64) | bits_from(top - 1);
-      bool below = (at(top - 2) << lead) != 0;
-      for (int i = top - 3; i >= 0 && !below; --i) below = words[i] != 0;
-      if (below) m |= 1;
-      const int e = (top + 1) * 64 - lead - 128;
-      value[k] = from_extended(extended::make(false, m, e));
+      const extended::leading_part top = extended::leading_bits(words);
+      value[k] = from_extended(extended::make(false, top.m, top.e));
     }
   }
 };
