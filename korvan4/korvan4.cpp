@@ -107,9 +107,9 @@ void rotating_outline() {
   at_statement(0x0224);
   counting_loop(t, 0, 21, 0.3f, [] {
     display::set_screen_mode(9, std::nullopt, 1, 0);
-    // t + 2 is taken with the working precision, not rounded first.
     x1 = cosine(t) * 100;
     y1 = sine(t) * 99;
+    // t + 2 is a working value: the angle is not rounded to single first.
     x2 = cosine(t + 2) * 100;
     y2 = sine(t + 2) * 99;
     x2 = x2 / d;
