@@ -3,6 +3,7 @@
 // programs define it, and nothing half-written is left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -54,7 +55,9 @@ TEST(StandardOutputFaults, Korvan5EndsNormallyWhateverStandardOutputIs) {
     const child_process::result r = child_process::run({program}, folder.path, out);
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.error_output, "");
+    // Without a display or a terminal, the one line that says nothing shows the run.
+    EXPECT_TRUE(r.error_output.starts_with("korvan5: nothing shows this run (")) << r.error_output;
+    EXPECT_EQ(std::count(r.error_output.begin(), r.error_output.end(), '\n'), 1) << r.error_output;
   }
 }
 

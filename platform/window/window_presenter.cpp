@@ -32,6 +32,7 @@
 #include "platform/window/software_renderer.h"
 #include "platform/window/surface_scaler.h"
 #include "platform/window/texture_drawing.h"
+#include "platform/window/video_driver.h"
 #include "services/errors.h"
 
 namespace platform {
@@ -147,8 +148,11 @@ class window_presenter final : public presenter {
   }
 
  private:
+  // Closing the window, Ctrl+Q and Ctrl+C in the terminal end the run as the program's
+  // own end does.
   [[noreturn]] void end() {
     closed_ = true;
+    paused_ = false;
     services::end_program();
   }
 
@@ -179,25 +183,59 @@ class window_presenter final : public presenter {
             if (!event.key.repeat) screenshot();
             return false;
           case window_action::quit:
+            if (finishing) return true;
+            end();
           case window_action::pause:
+            // The end's screen is no run to hold.
+            if (!event.key.repeat && !finishing) {
+              if (paused_) {
+                paused_ = false;
+              } else {
+                hold();
+              }
+            }
+            return false;
           case window_action::none:
             break;
         }
         const std::string key = key_string_of_press(press);
         if (key.empty()) return false;
         if (finishing) return true;
-        machine::push_key(key);
+        // Keys typed during the pause are not the program's.
+        if (!paused_) machine::push_key(key);
         return false;
       }
       case SDL_TEXTINPUT: {
         const std::vector<std::string> keys = key_strings_of_text(event.text.text);
         if (finishing) return !keys.empty();
-        for (const std::string& key : keys) machine::push_key(key);
+        if (!paused_) {
+          for (const std::string& key : keys) machine::push_key(key);
+        }
         return false;
       }
       default:
         return false;
     }
+  }
+
+  // The pause: the program's one thread waits here, inside a refresh or a key poll, so
+  // the virtual clock and everything on it stand still until the pause key comes again.
+  // The window meanwhile redraws, goes full screen, takes screenshots, quits and closes;
+  // the title says it is paused, the model is not touched.
+  void hold() {
+    pause_pace(pace_);
+    paused_ = true;
+    SDL_SetWindowTitle(window_, (title_ + " (paused: Pause or Ctrl+P goes on)").c_str());
+    while (paused_) {
+      if (interrupted) end();
+      SDL_Event event;
+      if (!SDL_WaitEventTimeout(&event, 100)) continue;
+      do {
+        handle(event, false);
+      } while (paused_ && SDL_PollEvent(&event));
+    }
+    SDL_SetWindowTitle(window_, title_.c_str());
+    resume_pace(pace_);
   }
 
   void toggle_fullscreen() {
@@ -231,7 +269,7 @@ class window_presenter final : public presenter {
     const SDL_Rect r = shown_rect();
     try {
       const auto file = save_screenshot(frame_, r.w, r.h, title_);
-      std::fprintf(stderr, "Saved %s\n", file.c_str());
+      std::fprintf(stderr, "Screenshot saved as %s\n", file.c_str());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Cannot save the screenshot: %s\n", e.what());
     }
@@ -258,29 +296,50 @@ class window_presenter final : public presenter {
   wall_clock::time_point last_shown_{}, last_poll_{};
 
   native_frame frame_;
-  bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false;
+  bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
   std::uint64_t shown_changes_ = 0;
   const display::mode_description* shown_mode_ = nullptr;
   long shown_phase_ = -1;
   void (*previous_interrupt_)(int) = SIG_DFL;
 };
 
+// Why a driver could not start, in the user's words (SDL says only "not available").
+std::string why_driver_failed(const std::string& driver) {
+  if (driver == "x11")
+    return std::string("no X server answers on DISPLAY=") + std::getenv("DISPLAY");
+  if (driver == "wayland")
+    return std::string("no Wayland compositor answers on WAYLAND_DISPLAY=") +
+           std::getenv("WAYLAND_DISPLAY");
+  return "SDL's video driver " + driver + " does not start: " + SDL_GetError();
+}
+
+// Starts SDL's video on the first driver that opens a real display.
+bool start_video(std::string& why_not) {
+  const video_drivers drivers = video_drivers_to_try(
+      std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  if (drivers.names.empty()) {
+    why_not = drivers.why_none;
+    return false;
+  }
+  for (const std::string& driver : drivers.names) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      const char* started = SDL_GetCurrentVideoDriver();
+      if (started && !shows_nothing(started)) return true;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    why_not += (why_not.empty() ? "" : "; ") + why_driver_failed(driver);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<presenter> make_window_presenter(const char* title, std::string& why_not) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-    why_not = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return nullptr;
-  }
   // Ctrl+C in the terminal is ours to handle (pump() ends the program properly).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why_not = std::string("the display cannot be opened: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!start_video(why_not)) return nullptr;
 
   // A comfortable start: the largest whole multiple of 320x240 within three quarters of
   // the desktop, at least 640x480.
