@@ -33,7 +33,8 @@ constexpr const char* window_keys =
     "  PrintScreen, F12  a screenshot: a PNG into your pictures folder, its name on\n"
     "                    standard error\n"
     "  Alt+Enter, F11    full screen and back\n";
-// The terminal's own keys and its environment, as platform/terminal/ defines them.
+// The terminal's own keys and its environment variables, for --help: kept in step with
+// what platform/terminal/ reads (its keys and any KORVAN_TERMINAL_* variable).
 constexpr const char* terminal_keys = "  Ctrl+C            quit\n";
 constexpr const char* terminal_environment = "";
 

@@ -24,6 +24,9 @@ fail() {
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER KORVAN_PRESENTER
 export HOME="$work"
+# SDL starts its message-bus connection on every start of its video, and libdbus keeps
+# what it allocated to the end of the process by design.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # A display number that no X server serves: no socket file, no abstract socket, no lock.
 for n in $(seq 97 400); do

@@ -38,8 +38,7 @@ video_drivers video_drivers_to_try(const char* sdl_videodriver, const char* disp
   }
   if (set(display)) result.names.push_back("x11");
   if (set(wayland_display)) result.names.push_back("wayland");
-  if (result.names.empty())
-    result.why_none = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  if (result.names.empty()) result.why_none = "neither DISPLAY nor WAYLAND_DISPLAY is set";
   return result;
 }
 

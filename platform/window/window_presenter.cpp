@@ -330,6 +330,8 @@ bool start_video(std::string& why_not) {
     }
     why_not += (why_not.empty() ? "" : "; ") + why_driver_failed(driver);
   }
+  // What SDL set up on the way (its events, its connection to the message bus) goes too.
+  SDL_Quit();
   return false;
 }
 
