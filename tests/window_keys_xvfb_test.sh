@@ -17,26 +17,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER KORVAN_PRESENTER
+source "$(dirname "$0")/window_test_helpers.sh"
+start_xvfb "$work"
 export HOME="$work/home"
 mkdir -p "$HOME"
 unset XDG_PICTURES_DIR XDG_CONFIG_HOME
-# The X and OpenGL libraries keep allocations to the end of the process by design.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # Starts a program in the background under a hard timeout, its output in $work/out and
 # $work/err, and waits for its window, whose id it leaves in $window.
@@ -160,8 +145,4 @@ else
   [ "$keys" = "key 61 key 63 " ] || fail "keys: the program got '$keys', not a and c alone"
 fi
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "the window's keys: all checks passed"
+report_checks "the window's keys"

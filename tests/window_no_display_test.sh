@@ -16,11 +16,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/window_test_helpers.sh"
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER KORVAN_PRESENTER
 export HOME="$work"
@@ -110,8 +106,4 @@ printf '%s\n' "$pane" | grep -q "^status 0$" || fail "terminal: did not end with
 printf '%s\n' "$pane" | grep -q "Fixture text left on the screen$" ||
   fail "terminal: the run was not shown in the terminal: $pane"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "no display: all checks passed"
+report_checks "no display"
