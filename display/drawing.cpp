@@ -94,9 +94,9 @@ int outcode(const mode_description& m, point p) {
          (p.y > m.height - 1 ? 8 : 0);
 }
 
-// A clipping division. The 16-bit divide is refused with error 6 when the dividend's
-// magnitude has more than 14 bits beyond the divisor's, even where the quotient would fit:
-// the original's check, kept.
+// A clipping division in 16 bits.
+// Kept: the PC refused it with error 6 when the dividend's magnitude has more than 14 bits
+// beyond the divisor's, even where the quotient would fit; only absurd lines meet it.
 std::int32_t clip_quotient(std::int32_t dividend, std::int16_t divisor) {
   const int excess = std::bit_width(static_cast<std::uint32_t>(std::abs(dividend))) -
                      std::bit_width(static_cast<std::uint32_t>(std::abs(divisor)));
@@ -128,8 +128,8 @@ struct segment {
 bool clip(const mode_description& m, segment& seg) {
   const auto right = static_cast<std::int16_t>(m.width - 1);
   const auto bottom = static_cast<std::int16_t>(m.height - 1);
-  // Exact arithmetic needs at most four rounds per end; the bound is a mended fault: rounded
-  // ends of huge lines could chase each other forever.
+  // Mended: rounded ends of huge lines could chase each other for ever; exact arithmetic
+  // needs at most four rounds per end, so after 1000 the line is dropped.
   for (int round = 0; round < 1000; ++round) {
     const int c1 = outcode(m, seg.first);
     const int c2 = outcode(m, seg.second);
@@ -185,8 +185,8 @@ std::int64_t draw_segment(display_state& s, const segment& seg, std::uint8_t col
     }
   };
   if (dx > dy) {
-    // The error term steps a row once j * dy / dx + 3/4 reaches the next whole number:
-    // the original's early threshold, kept on purpose.
+    // Kept: the error term steps a row once j * dy / dx + 3/4 reaches the next whole
+    // number, the PC's early threshold, so the lines are the ones it drew.
     int e = 4 * dy - dx;
     for (int j = 0; j <= dx; ++j) {
       plot(j);
@@ -457,7 +457,7 @@ inline void put_at(display_state& s, point p, std::span<const std::uint8_t> buff
   const int height = load_word(block + 2);
   if (!on_screen(m, p.x, p.y) || !on_screen(m, p.x + width - 1, p.y + height - 1))
     refuse(services::error_number::illegal_function_call);
-  // A header promising more pixels than the buffer holds is refused (mended: it read past it).
+  // Mended: a header promising more pixels than the buffer holds read past it; refused.
   if (buffer.size() - offset < 4 + data_size(m, width, height))
     refuse(services::error_number::illegal_function_call);
 

@@ -205,9 +205,9 @@ void run() {
     services::close_file({1});
     palette_map_and_picture("later.pic");
   } catch (const services::trapped_error&) {
-    // The trap's one continuation point would replay the outline without end when the
-    // map or the closing picture fails; we go on at the pause instead, so the credits
-    // are always reached.
+    // Mended: the trap's one continuation point would replay the outline without end
+    // when the map or the closing picture fails; we go on at the pause instead, so the
+    // credits are always reached.
   }
   try {
     at_statement(0x02A0);

@@ -125,6 +125,8 @@ void wave_scroller() {
   }
 }
 
+// Kept: the farewell goes to a 40-column screen, which end_program clears when the run
+// began on 80 columns; it is what the program did.
 void farewell() {
   at_statement(0x0180);
   display::set_screen_mode(0);

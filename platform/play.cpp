@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/build_info.h"
@@ -38,8 +39,8 @@ constexpr const char* window_keys =
 constexpr const char* terminal_keys = "  Ctrl+C            quit\n";
 constexpr const char* terminal_environment = "";
 
-// A closed standard descriptor would be taken by the next file opened (a data file read
-// as standard input, a screenshot written by the error report): give each /dev/null.
+// Host: a closed standard descriptor would be taken by the next file opened (a data file
+// would become standard input, or receive the error report): each gets /dev/null.
 void open_missing_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -140,8 +141,9 @@ std::string help_text(const program& p, const program_guide& guide) {
   return text;
 }
 
-int run_program(const program& p, int argc, char** argv, const program_guide& guide) {
-  open_missing_standard_descriptors();
+namespace {
+
+int run_shown(const program& p, int argc, char** argv, const program_guide& guide) {
   if (has_argument(argc, argv, "--help")) {
     std::fputs(help_text(p, guide).c_str(), stdout);
     return 0;
@@ -157,11 +159,6 @@ int run_program(const program& p, int argc, char** argv, const program_guide& gu
                  presenter_variable, asked);
     return cannot_show_status;
   }
-
-  // A closed pipe on standard output must not kill the run: the write fails, the run ends.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Likewise a file-size limit on redirected output: the write fails, the run goes on.
-  std::signal(SIGXFSZ, SIG_IGN);
   start_machine(p.identity);
   services::set_redirection(counts_as_redirected_input(STDIN_FILENO),
                             counts_as_redirected_output(STDOUT_FILENO));
@@ -172,6 +169,25 @@ int run_program(const program& p, int argc, char** argv, const program_guide& gu
   const int status = run_steps(p);
   install_presenter(nullptr);
   return status;
+}
+}  // namespace
+
+// Host: memory that runs out, at start-up or later, ends the run with the fatal start-up
+// error "Out of memory" and status 0, never an abort.
+int run_program(const program& p, int argc, char** argv, const program_guide& guide) {
+  open_missing_standard_descriptors();
+  // Host: a closed pipe on standard output must not kill the run: the write fails, the
+  // run ends as the program defines.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit on redirected output: the write fails, the run goes on.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (!working_memory_available()) return report_fatal_start_up_error("Out of memory");
+  try {
+    return run_shown(p, argc, argv, guide);
+  } catch (const std::bad_alloc&) {
+    install_presenter(nullptr);
+    return report_fatal_start_up_error("Out of memory");
+  }
 }
 
 }  // namespace platform

@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 
 #include "machine/clock.h"
 #include "machine/costs.h"
 #include "machine/keyboard_queue.h"
+#include "services/data_file.h"
 #include "services/errors.h"
 
 namespace services {
@@ -22,12 +22,8 @@ std::uint32_t random_state = random_start;
 std::string poll_key() {
   machine::advance(machine::cost::service_call);
   if (input_redirected()) {
-    unsigned char byte;
-    ssize_t got;
-    do {
-      got = read(STDIN_FILENO, &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got != 1) end_program();
+    std::uint8_t byte;
+    if (read_block(STDIN_FILENO, {&byte, 1}).count != 1) end_program();
     return std::string(1, static_cast<char>(byte));
   }
   machine::pump_keys();

@@ -44,6 +44,7 @@ void number_scan::feed(int c) {
         digits = true;
         integer = integer * static_cast<std::uint32_t>(radix) +
                   static_cast<std::uint32_t>(digit_value(c));
+        // Mended: "&H" and "&O" numbers beyond 65535 wrapped; they raise Overflow.
         if (integer > 0xFFFF) {
           too_big = true;
           integer &= 0xFFFF;

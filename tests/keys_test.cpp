@@ -41,16 +41,32 @@ TEST_F(KeysTest, PollTakesKeysInTypingOrderAndNeverWaits) {
   EXPECT_EQ(services::poll_key(), "");
 }
 
+// Keys typed into a full queue are dropped; the queue keeps its order as it fills and
+// empties round its fifteen places.
 TEST_F(KeysTest, QueueHoldsFifteenKeys) {
-  for (int i = 0; i < 20; ++i) machine::push_key(std::string(1, static_cast<char>('a' + i)));
-  int taken = 0;
-  while (!services::poll_key().empty()) ++taken;
-  EXPECT_EQ(taken, 15);
+  auto type = [](char from, int count) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) kept += machine::push_key(std::string(1, from + i));
+    return kept;
+  };
+  auto take = [](int count) {
+    std::string taken;
+    for (int i = 0; i < count; ++i) taken += services::poll_key();
+    return taken;
+  };
+  EXPECT_EQ(type('a', 20), 15);
+  EXPECT_EQ(take(5), "abcde");
+  EXPECT_EQ(type('A', 7), 5);
+  EXPECT_EQ(take(20), "fghijklmnoABCDE");
+  EXPECT_EQ(type('0', 3), 3);
+  EXPECT_EQ(take(20), "012");
 }
 
 TEST_F(KeysTest, EnhancedKeyboardPrefixesCountAsExtended) {
-  machine::push_key(std::string("\xE0\x4B", 2));
-  EXPECT_EQ(services::poll_key(), std::string("\0\x4B", 2));
+  for (const char prefix : {'\xE0', '\xF0'}) {
+    machine::push_key(std::string{prefix, '\x4B'});
+    EXPECT_EQ(services::poll_key(), std::string("\0\x4B", 2)) << static_cast<int>(prefix);
+  }
 }
 
 TEST_F(KeysTest, OnlyTheOneByteTwentySevenIsEsc) {

@@ -1,8 +1,4 @@
 # The capture tool: the programs on the virtual clock, recorded to PNG, text, GIF, y4m.
-if(NOT GIF_FOUND)
-  message(STATUS "No korvan-record: it needs giflib (tools/install-dependencies)")
-  return()
-endif()
 add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/output_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp
