@@ -11,6 +11,12 @@
 // after it), so the wait is shorter than one virtual refresh and falls within the time
 // present() would sleep anyway; the pace, anchored to the wall clock and not to the
 // previous frame, makes it up at once. Unchanged frames are not drawn again at all.
+//
+// Drawing: on the GPU (texture_drawing.h), or on the CPU into the window's surface
+// (surface_scaler.h) where the renderer would run on the CPU anyway (software_renderer.h).
+//
+// Keys: the window keeps full screen, screenshots, quit and pause for itself
+// (window_action_of); the pause holds the program's thread inside the refresh.
 #include "platform/window/window_presenter.h"
 
 #include <SDL2/SDL.h>
