@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,9 @@ TEST(StandardOutputFaults, Korvan5EndsNormallyWhateverStandardOutputIs) {
     const child_process::result r = child_process::run({program}, folder.path, out);
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.error_output, "");
+    // Without a display or a terminal, the one line that says nothing shows the run.
+    EXPECT_TRUE(r.error_output.starts_with("korvan5: nothing shows this run (")) << r.error_output;
+    EXPECT_EQ(std::count(r.error_output.begin(), r.error_output.end(), '\n'), 1) << r.error_output;
   }
 }
 
