@@ -46,25 +46,29 @@ void reset_random() { random_state = random_start; }
 single next_random() {
   random_state = (random_state * 16598013u + 12820163u) & 0xFFFFFFu;
   machine::advance(machine::cost::service_call + machine::cost::random_step);
-  return static_cast<single>(random_state) / 16777216.0f;
+  // Exact in any precision: a 24-bit integer over 2^24.
+  return static_cast<float>(random_state) / 16777216.0f;
 }
 
 namespace {
 void check_angle(working x) {
-  if (!(std::fabs(x) <= 2147483648.0L)) raise_error(error_number::illegal_function_call);
+  if (!(x <= 2147483648.0 && x >= -2147483648.0)) raise_error(error_number::illegal_function_call);
 }
 }  // namespace
 
+// Host: our own sine and cosine on every host, correctly rounded in the working precision, so
+// every build draws the same outline; the C library's long double sine is off by one
+// unit in the last place for some of the outline's angles.
 working sine(working x) {
   check_angle(x);
   machine::advance(machine::cost::service_call + machine::cost::trigonometry);
-  return sinl(x);
+  return from_extended(extended::sine(to_extended(x)));
 }
 
 working cosine(working x) {
   check_angle(x);
   machine::advance(machine::cost::service_call + machine::cost::trigonometry);
-  return cosl(x);
+  return from_extended(extended::cosine(to_extended(x)));
 }
 
 }  // namespace services

@@ -49,9 +49,9 @@ void write_file(const std::string& name, const std::string& contents) {
 
 using fixtures::error_of;
 
-std::string shown(float v) {
+std::string shown(services::single v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.9g", v);
+  std::snprintf(text, sizeof text, "%.9g", services::as_float(v));
   return text;
 }
 
@@ -62,7 +62,7 @@ std::string trace_of(const std::string& contents) {
   services::open_input("i", 1, "data.txt");
   std::string trace = services::at_end_of_file(1) == -1 ? "end | " : "";
   for (int i = 0; i < 10; ++i) {
-    float v = -99;
+    services::single v = -99;
     const int error = error_of([&] { services::read_number(1, v); });
     if (error != 0) {
       trace += "error " + std::to_string(error);
@@ -166,7 +166,7 @@ TEST_F(DataFileTest, FieldTextIsScannedAsANumber) {
   for (const scan_case& c : cases) {
     write_file("data.txt", c.text);
     services::open_input("I", 1, "data.txt");
-    float v = -99;
+    services::single v = -99;
     EXPECT_EQ(error_of([&] { services::read_number(1, v); }), c.error) << c.text;
     EXPECT_EQ(v, c.error != 0 ? -99.0f : c.value) << c.text;  // a failed read stores nothing
     services::close_file({1});
@@ -176,10 +176,10 @@ TEST_F(DataFileTest, FieldTextIsScannedAsANumber) {
 TEST_F(DataFileTest, TinyMagnitudesBecomeSubnormalSingles) {
   write_file("data.txt", "1e-40,1e-50");
   services::open_input("i", 1, "data.txt");
-  float v = 0;
+  services::single v = 0;
   services::read_number(1, v);
-  EXPECT_EQ(std::fpclassify(v), FP_SUBNORMAL);
-  EXPECT_NEAR(v, 1e-40, 1e-44);
+  EXPECT_EQ(std::fpclassify(services::as_float(v)), FP_SUBNORMAL);
+  EXPECT_NEAR(services::as_float(v), 1e-40, 1e-44);
   services::read_number(1, v);
   EXPECT_EQ(v, 0.0f);
 }
@@ -214,7 +214,7 @@ TEST_F(DataFileTest, OpeningReportsWhatWentWrong) {
     EXPECT_EQ(error_of([&] { services::at_end_of_file(1); }), 52) << c.name.substr(0, 40);
   }
   services::open_input("I", 1, "data.txt");
-  float v = 0;
+  services::single v = 0;
   services::read_number(1, v);
   EXPECT_EQ(v, 5);
 }
@@ -223,7 +223,7 @@ TEST_F(DataFileTest, OpenFileNumberIsRefusedAndKeepsItsFile) {
   write_file("first.txt", "1,2");
   write_file("second.txt", "9");
   services::open_input("i", 1, "first.txt");
-  float v = 0;
+  services::single v = 0;
   services::read_number(1, v);
   EXPECT_EQ(error_of([] { services::open_input("i", 1, "second.txt"); }), 55);
   services::read_number(1, v);
@@ -237,7 +237,7 @@ TEST_F(DataFileTest, OpenFileNumberIsRefusedAndKeepsItsFile) {
 }
 
 TEST_F(DataFileTest, UnopenedNumbersAreRefusedByReadsAndIgnoredByClose) {
-  float v = 3;
+  services::single v = 3;
   for (int number : {0, 1, 7, 256}) {
     EXPECT_EQ(error_of([&] { services::read_number(number, v); }), 52);
     EXPECT_EQ(error_of([&] { services::at_end_of_file(number); }), 52);
@@ -270,7 +270,7 @@ TEST_F(DataFileTest, FileWithoutReadPermissionIsAnAccessError) {
 
 TEST_F(DataFileTest, ReopeningAfterCloseStartsAtTheBeginning) {
   write_file("data.txt", "4,5");
-  float v = 0;
+  services::single v = 0;
   for (int round = 0; round < 3; ++round) {
     services::open_input("i", 1, "data.txt");
     services::read_number(1, v);
@@ -286,7 +286,7 @@ TEST_F(DataFileTest, PlatformFileIsReadOncePer512Bytes) {
   write_file("data.txt", contents);
   services::open_input("i", 1, "data.txt");
   const std::uint64_t before = services::platform_reads();
-  float v = 0;
+  services::single v = 0;
   int fields = 0;
   while (services::at_end_of_file(1) == 0) {
     services::read_number(1, v);
@@ -309,7 +309,7 @@ TEST_F(DataFileTest, EveryOperationChargesItsWorkAlsoWhenItFails) {
     error_of(f);
     return machine::virtual_now() - before;
   };
-  float v = 0;
+  services::single v = 0;
   EXPECT_EQ(cost_of([] { services::open_input("i", 1, "data.txt"); }), service_call);
   EXPECT_EQ(cost_of([&] { services::read_number(1, v); }),
             service_call + buffer_refill + 3 * file_byte + field_scan);
@@ -370,7 +370,7 @@ TEST_F(DataFileTest, EndlessFieldReadsInConstantMemory) {
   });
   const long before = peak_memory_kilobytes();
   services::open_input("i", 1, "/dev/fd/" + std::to_string(ends[0]));
-  float v = 0;
+  services::single v = 0;
   services::read_number(1, v);
   EXPECT_EQ(v, 1.22222222f);
   services::read_number(1, v);
@@ -426,7 +426,7 @@ TEST_F(DataFileTest, TheViewerEndsTheProgramWhileAReadNeverEnds) {
       }
     });
     int status = -1;
-    float v = 0;
+    services::single v = 0;
     try {
       services::read_number(1, v);
     } catch (const services::program_end& end) {

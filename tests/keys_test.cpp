@@ -21,11 +21,12 @@ TEST_F(KeysTest, RandomSequenceFromItsStartValue) {
   const double expected[] = {0.7055475115776062, 0.5334240198135376, 0.5795186161994934,
                              0.2895624637603760, 0.3019480109214783, 0.7747400999069214,
                              0.0140176415443420, 0.7607235908508301};
-  for (double value : expected) EXPECT_NEAR(services::next_random(), value, 1e-16);
+  for (double value : expected)
+    EXPECT_NEAR(services::as_float(services::next_random()), value, 1e-16);
 }
 
 TEST_F(KeysTest, RandomSequenceReturnsToItsStartAfterItsPeriod) {
-  const float first = services::next_random();
+  const services::single first = services::next_random();
   bool saw_zero = false;
   for (int i = 1; i < (1 << 24); ++i) saw_zero |= services::next_random() == 0.0f;
   EXPECT_TRUE(saw_zero);
@@ -83,12 +84,12 @@ TEST_F(KeysTest, OnlyTheOneByteTwentySevenIsEsc) {
 }
 
 TEST_F(KeysTest, SineAndCosine) {
-  EXPECT_EQ(services::sine(0), 0.0L);
-  EXPECT_EQ(services::cosine(0), 1.0L);
-  EXPECT_EQ(services::store(services::cosine(2) * 100), -41.614685f);
-  EXPECT_NO_THROW(services::sine(2147483648.0L));
+  EXPECT_EQ(services::sine(0), 0.0);
+  EXPECT_EQ(services::cosine(0), 1.0);
+  EXPECT_EQ(services::single(services::cosine(2) * 100), -41.614685f);
+  EXPECT_NO_THROW(services::sine(2147483648.0));
   try {
-    services::sine(2147483904.0L);
+    services::sine(2147483904.0);
     FAIL();
   } catch (const services::trapped_error& e) {
     EXPECT_EQ(e.number, 5);

@@ -89,13 +89,13 @@ TEST_F(Korvan4Test, GlintStreaksTwentyEntriesBelowTheSample) {
   services::reset_random();
   std::vector<std::pair<int, int>> first_samples;
   for (int pass = 0; pass < 4096; ++pass) {
-    const float x = static_cast<float>(services::next_random() * 319.0L);
-    const float y = static_cast<float>(services::next_random() * 12.0L + 187);
+    const float x = services::to_float(services::next_random() * 319);
+    const float y = services::to_float(services::next_random() * 12 + 187);
     const int px = static_cast<int>(std::nearbyint(x)), py = static_cast<int>(std::nearbyint(y));
     if (pass < 2) first_samples.emplace_back(px, py);
     const int streak = expected[(py - 187) * 320 + px] - 20;
     if (streak <= 0) continue;
-    const int end = std::min(319, static_cast<int>(std::nearbyint(static_cast<float>(x + 8.0L))));
+    const int end = std::min(319, static_cast<int>(std::nearbyint(x + 8.0f)));
     for (int cx = px; cx <= end; ++cx)
       expected[(py - 187) * 320 + cx] = static_cast<std::uint8_t>(streak);
   }
