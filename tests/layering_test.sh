@@ -20,6 +20,7 @@ rules=(
   "platform/window|platform/|display/|services/|machine/"
   "tools|tools/|platform/|display/|services/|machine/|korvan5/|korvan4/"
   "assets|assets/|tools/|platform/|display/|services/|machine/"
+  "packaging|assets/|platform/|display/|services/|machine/"
 )
 
 check_folder() {

@@ -145,7 +145,7 @@ termios raw_modes(termios modes, bool keys_read_here) {
 
 bool keys_on_output_terminal(int key_fd) { return key_fd >= 0 && terminal.key_fd < 0; }
 
-// Mended: marked as held before anything changes, with the ending signals held off, so
+// Host: marked as held before anything changes, with the ending signals held off, so
 // that a signal at any moment finds the terminal to give back.
 void take_terminal(int key_fd) {
   const signals_held hold;
@@ -638,7 +638,7 @@ std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
 
   // Keys come from standard input when it is a terminal; from the terminal of standard
   // output when standard input is no redirection but no terminal either (/dev/null);
-  // never when it is redirected, for then the key poll reads it. Mended: the terminal is
+  // never when it is redirected, for then the key poll reads it. Host: the terminal is
   // opened by its own name, not as /dev/tty, so that it is known as the output's terminal.
   int key_fd = -1;
   bool owned = false;
