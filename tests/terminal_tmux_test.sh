@@ -214,6 +214,8 @@ for terms in "TERM=dumb" "TERM=vt100"; do
   start_pane "'$korvan4'"
   wait_for "^status " || true
   pane_text | grep -q "^status 0$" || fail "$terms: exit status is not 0"
+  pane_text | tr -d '\n' | grep -qF "the terminal ($terms) shows no colour" ||
+    fail "$terms: no line says why nothing is shown"
   if pane_cells | grep -q $'\x1b\\['; then fail "$terms: escape sequences written"; fi
 done
 terms="TERM=xterm-256color COLORTERM=truecolor"
