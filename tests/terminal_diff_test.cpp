@@ -9,6 +9,7 @@
 #include "platform/font.h"
 #include "platform/runner.h"
 #include "platform/terminal/terminal_cells.h"
+#include "tests/terminal_screen_reading.h"
 
 namespace {
 
@@ -18,22 +19,7 @@ using platform::terminal_cell;
 
 constexpr rgb8 red{170, 0, 0}, blue{0, 0, 170}, white{255, 255, 255}, black{0, 0, 0};
 
-// The colours of the 16- and 256-colour palettes as xterm sets them up, written out here
-// rather than taken from the code under test (the first sixteen as the PC showed them).
-rgb8 xterm_colour(int index) {
-  static constexpr rgb8 sixteen[16] = {
-      {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},   {0, 0, 170},   {170, 0, 170},
-      {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},  {85, 255, 85}, {255, 255, 85},
-      {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255}};
-  if (index < 16) return sixteen[index];
-  if (index >= 232) {
-    const auto v = static_cast<std::uint8_t>(8 + 10 * (index - 232));
-    return {v, v, v};
-  }
-  auto level = [](int n) { return static_cast<std::uint8_t>(n == 0 ? 0 : 55 + 40 * n); };
-  const int c = index - 16;
-  return {level(c / 36), level(c / 6 % 6), level(c % 6)};
-}
+using terminal_screen::xterm_colour;
 
 // A small terminal that understands what the presenter sends: cursor position and
 // forward moves, 24-bit, 256 and 16 colours, the reset, clearing, cursor show and hide,
@@ -60,16 +46,7 @@ struct terminal_model {
         i = end + 1;
         continue;
       }
-      char32_t point = c;
-      int length = 1;
-      if (c >= 0xF0)
-        point = c & 0x07, length = 4;
-      else if (c >= 0xE0)
-        point = c & 0x0F, length = 3;
-      else if (c >= 0xC0)
-        point = c & 0x1F, length = 2;
-      for (int k = 1; k < length; ++k) point = point << 6 | (bytes[i + k] & 0x3F);
-      i += length;
+      const char32_t point = terminal_screen::read_utf8(bytes, i);
       ASSERT_GE(point, 0x20u);
       ASSERT_LT(row, screen.rows);
       ASSERT_LT(column, screen.columns);

@@ -13,6 +13,7 @@
 
 #include "platform/terminal/terminal_cells.h"
 #include "tests/terminal_fixture_text.h"
+#include "tests/terminal_screen_reading.h"
 
 namespace {
 
@@ -20,21 +21,12 @@ struct colour {
   double red = 0, green = 0, blue = 0;
 };
 
-colour sixteen(int i) {
-  static constexpr int v[16][3] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-                                   {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-                                   {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-                                   {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
-  return {double(v[i][0]), double(v[i][1]), double(v[i][2])};
+colour of_256(int i) {
+  const platform::rgb8 c = terminal_screen::xterm_colour(i);
+  return {double(c.red), double(c.green), double(c.blue)};
 }
 
-colour of_256(int i) {
-  if (i < 16) return sixteen(i);
-  if (i >= 232) return {8.0 + 10 * (i - 232), 8.0 + 10 * (i - 232), 8.0 + 10 * (i - 232)};
-  auto level = [](int n) { return n == 0 ? 0.0 : 55.0 + 40 * n; };
-  const int c = i - 16;
-  return {level(c / 36), level(c / 6 % 6), level(c % 6)};
-}
+colour sixteen(int i) { return of_256(i); }
 
 // The quarters of a cell (top left, top right, bottom left, bottom right) that a block
 // character covers; -1 for a character that is no block.
@@ -145,16 +137,7 @@ int main(int argc, char** argv) {
       i = end + 1;
       continue;
     }
-    char32_t g = c;
-    int length = 1;
-    if (c >= 0xF0)
-      g = c & 7, length = 4;
-    else if (c >= 0xE0)
-      g = c & 15, length = 3;
-    else if (c >= 0xC0)
-      g = c & 31, length = 2;
-    for (int k = 1; k < length && i + k < s.size(); ++k) g = g << 6 | (s[i + k] & 0x3F);
-    i += length;
+    const char32_t g = terminal_screen::read_utf8(s, i);
     if (column >= columns) continue;
     const int q = quarters(g);
     for (int k = 0; k < 4; ++k) {
