@@ -545,6 +545,35 @@ TEST(CapturePresenter, EveryChangeCapturesEachVisibleStep) {
   EXPECT_NE(read_text("text/frames.txt").find("\n000004 "), std::string::npos);
 }
 
+// A change of the cells that shows nothing new (character 0 for a space, the cursor moved
+// while it blinks off) makes no frame; a change that shows does.
+TEST(CapturePresenter, EveryChangeSkipsChangesThatLookTheSame) {
+  fixtures::scratch_folder folder;
+  const dots cursor_off_time = 9 * machine::dots_per_refresh;
+  platform::start_machine({"SAME    "});
+  tools::capture_settings settings;
+  settings.png_folder = "png", settings.every_change = true;
+  {
+    tools::capture_presenter capture(settings);
+    display::display_state& s = display::state();
+    capture.capture(display::view(), 0);
+    const auto change = [&](dots t, auto edit) {
+      edit();
+      ++s.visible_changes;
+      capture.after_operation(display::view(), t);
+    };
+    const int columns = s.mode->text_columns;
+    change(1000, [&] { s.text_pages[s.visible_page][5].character = 0; });
+    // The cursor blinks off from the eighth refresh on.
+    const dots cursor_off = 9 * machine::dots_per_refresh;
+    change(cursor_off, [&] { s.text_pages[s.visible_page][columns].character = 'B'; });
+    change(cursor_off + 1000, [&] { s.cursor_column = 3; });
+    change(cursor_off + 2000, [&] { s.text_pages[s.visible_page][columns + 1].character = 'A'; });
+    capture.close(cursor_off + 3000, false);
+  }
+  EXPECT_EQ(frame_times("png"), (std::vector<dots>{0, cursor_off_time, cursor_off_time + 2000}));
+}
+
 TEST(CapturePresenter, RefreshCaptureGivesOneFramePerRefresh) {
   fixtures::scratch_folder folder;
   tools::capture_settings settings;
