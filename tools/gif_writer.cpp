@@ -1,7 +1,9 @@
 #include "tools/gif_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace tools {
@@ -134,6 +136,77 @@ gif_colours quantize(const std::vector<rgb8>& pixels, int stride, int left, int 
   return result;
 }
 
+namespace {
+
+// giflib writes a whole file through a function; a picture compressed on its own is a
+// file of one image whose header and trailer are dropped.
+int append_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+  out->insert(out->end(), bytes, bytes + count);
+  return count;
+}
+
+// The bytes of one picture in a GIF: its delay, its image descriptor with its own colour
+// table, and the compressed indices.
+std::vector<std::uint8_t> compress_picture(const platform::pixel_rect& r,
+                                           const std::vector<rgb8>& pixels, int delay,
+                                           int screen_width, int screen_height) {
+  std::vector<std::uint8_t> bytes;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&bytes, append_bytes, &error);
+  if (!gif) throw std::bad_alloc();
+  struct closer {
+    GifFileType* gif;
+    ~closer() {
+      int error = 0;
+      if (gif) EGifCloseFile(gif, &error);
+    }
+  } closing{gif};
+  const auto check = [&](int result) {
+    if (result == GIF_OK) return;
+    if (gif->Error == E_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
+    throw std::runtime_error(std::string("GIF compression: ") + GifErrorString(gif->Error));
+  };
+  EGifSetGifVersion(gif, true);
+  check(EGifPutScreenDesc(gif, screen_width, screen_height, 8, 0, nullptr));
+  const std::size_t header = bytes.size();
+
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = delay;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  const std::size_t length = EGifGCBToExtension(&control, extension);
+  check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+
+  const int region_width = r.right - r.left, region_height = r.bottom - r.top;
+  const gif_colours colours = quantize(pixels, region_width, 0, 0, region_width, region_height);
+  std::vector<GifColorType> table;
+  for (const rgb8& c : colours.table) table.push_back({c.red, c.green, c.blue});
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(table.size()), table.data());
+  if (!map) throw std::bad_alloc();
+  const int result = EGifPutImageDesc(gif, r.left, r.top, region_width, region_height, false, map);
+  GifFreeMapObject(map);
+  check(result);
+  std::vector<GifPixelType> line(static_cast<std::size_t>(region_width));
+  for (int y = 0; y < region_height; ++y) {
+    std::memcpy(line.data(), colours.indices.data() + static_cast<std::size_t>(y) * region_width,
+                line.size());
+    check(EGifPutLine(gif, line.data(), region_width));
+  }
+  closing.gif = nullptr;
+  if (EGifCloseFile(gif, &error) != GIF_OK) throw std::runtime_error("GIF compression failed");
+  // What is left between the screen descriptor and the trailer is the picture.
+  if (bytes.size() <= header + 1 || bytes.back() != ';')
+    throw std::runtime_error("GIF compression: an unexpected file");
+  bytes.pop_back();
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(header));
+  return bytes;
+}
+
+}  // namespace
+
 int gif_writer::write_bytes(GifFileType* gif, const GifByteType* bytes, int count) {
   auto* self = static_cast<gif_writer*>(gif->UserData);
   if (self->write_error) return 0;
@@ -142,6 +215,9 @@ int gif_writer::write_bytes(GifFileType* gif, const GifByteType* bytes, int coun
     return count;
   } catch (const platform::output_failure& failure) {
     self->write_error = failure.what();
+    return 0;
+  } catch (...) {
+    self->write_error = "cannot write " + self->file.path();
     return 0;
   }
 }
@@ -153,7 +229,7 @@ void gif_writer::check(int result, const char* what) {
   throw platform::output_failure("cannot write " + file.path() + ": " + what);
 }
 
-gif_writer::gif_writer(const std::string& path, int width_, int height_)
+gif_writer::gif_writer(const std::string& path, int width_, int height_, int workers)
     : file(path), width(width_), height(height_) {
   int error = 0;
   gif = EGifOpen(this, write_bytes, &error);
@@ -166,9 +242,11 @@ gif_writer::gif_writer(const std::string& path, int width_, int height_)
   const unsigned char loop[3] = {1, 0, 0};
   check(EGifPutExtensionBlock(gif, 3, loop), "loop extension");
   check(EGifPutExtensionTrailer(gif), "loop extension");
+  pool.emplace(workers > 0 ? workers : std::min(host_cores(), 8));
 }
 
 gif_writer::~gif_writer() {
+  pool.reset();  // no picture is compressed any more
   if (gif) {
     int error = 0;
     write_error = "closed";  // nothing more reaches the temporary file, which is removed
@@ -176,57 +254,47 @@ gif_writer::~gif_writer() {
   }
 }
 
-void gif_writer::put_image(const pending_picture& picture, int delay) {
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.UserInputFlag = false;
-  control.DelayTime = delay;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  const std::size_t length = EGifGCBToExtension(&control, extension);
-  check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension),
-        "frame delay");
-
-  const platform::pixel_rect& r = picture.region;
-  const int region_width = r.right - r.left, region_height = r.bottom - r.top;
-  const gif_colours colours =
-      quantize(picture.pixels, region_width, 0, 0, region_width, region_height);
-  std::vector<GifColorType> table;
-  for (const rgb8& c : colours.table) table.push_back({c.red, c.green, c.blue});
-  ColorMapObject* map = GifMakeMapObject(static_cast<int>(table.size()), table.data());
-  if (!map) throw std::bad_alloc();
-  const int result = EGifPutImageDesc(gif, r.left, r.top, region_width, region_height, false, map);
-  GifFreeMapObject(map);
-  check(result, "image descriptor");
-  std::vector<GifPixelType> line(static_cast<std::size_t>(region_width));
-  for (int y = 0; y < region_height; ++y) {
-    std::memcpy(line.data(), colours.indices.data() + static_cast<std::size_t>(y) * region_width,
-                line.size());
-    check(EGifPutLine(gif, line.data(), region_width), "image");
+void gif_writer::write_compressed(bool all) {
+  // A few pictures may wait; beyond that the oldest is awaited.
+  const std::size_t waiting = 4 * static_cast<std::size_t>(pool->workers());
+  while (!compressed.empty() &&
+         (all || compressed.size() > waiting ||
+          compressed.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+    const std::vector<std::uint8_t> bytes = compressed.front().get();
+    compressed.pop_front();
+    if (write_error) throw platform::output_failure(*write_error);
+    file.write(bytes);
   }
-  ++written;
 }
 
-void gif_writer::emit(const pending_picture& picture, long delay) {
+void gif_writer::put_image(pending_picture picture, int delay) {
+  auto job = std::make_shared<std::packaged_task<std::vector<std::uint8_t>()>>(
+      [picture = std::move(picture), delay, w = width, h = height] {
+        return compress_picture(picture.region, picture.pixels, delay, w, h);
+      });
+  compressed.push_back(job->get_future());
+  pool->submit([job] { (*job)(); });
+  ++written;
+  write_compressed(false);
+}
+
+void gif_writer::emit(pending_picture picture, long delay) {
   // A delay longer than the field holds continues in frames of one unchanged pixel.
-  const pending_picture* part = &picture;
-  pending_picture unchanged;
-  while (delay > longest_delay) {
-    put_image(*part, static_cast<int>(longest_delay));
-    delay -= longest_delay;
-    if (part == &picture) {
-      const int x = picture.region.left, y = picture.region.top;
-      unchanged.region = {x, y, x + 1, y + 1};
-      unchanged.pixels = {picture.pixels.front()};
-      part = &unchanged;
-    }
+  if (delay > longest_delay) {
+    const int x = picture.region.left, y = picture.region.top;
+    pending_picture unchanged{{x, y, x + 1, y + 1}, {picture.pixels.front()}, picture.start};
+    put_image(std::move(picture), static_cast<int>(longest_delay));
+    for (delay -= longest_delay; delay > longest_delay; delay -= longest_delay)
+      put_image(unchanged, static_cast<int>(longest_delay));
+    put_image(std::move(unchanged), static_cast<int>(delay));
+    return;
   }
-  put_image(*part, static_cast<int>(delay));
+  put_image(std::move(picture), static_cast<int>(delay));
 }
 
 void gif_writer::add(const std::vector<rgb8>& picture, platform::pixel_rect changed, long start) {
   if (pending && start > pending->start) {
-    emit(*pending, start - pending->start);
+    emit(std::move(*pending), start - pending->start);
     pending.reset();
   }
   // The first picture is written whole; a picture that replaces one never seen covers
@@ -247,8 +315,9 @@ void gif_writer::add(const std::vector<rgb8>& picture, platform::pixel_rect chan
 }
 
 void gif_writer::finish(long end) {
-  if (pending) emit(*pending, std::max(end - pending->start, 1L));
+  if (pending) emit(std::move(*pending), std::max(end - pending->start, 1L));
   pending.reset();
+  write_compressed(true);
   ended_at = end;
   int error = 0;
   GifFileType* closing = gif;

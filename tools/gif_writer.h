@@ -2,22 +2,27 @@
 // An animated GIF of a run: one size for the whole run, each picture written as the
 // rectangle in which it differs from the one before, with its own colour table, and on
 // view for a whole number of centiseconds. When each picture is taken is the capture
-// presenter's concern (tools/picture_times.h); this file only writes them.
+// presenter's concern (tools/picture_times.h); this file only writes them. Pictures are
+// compressed on the host's other cores and written in order.
 #include <gif_lib.h>
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/frame_render.h"
 #include "platform/output_file.h"
+#include "tools/job_pool.h"
 
 namespace tools {
 
 class gif_writer {
  public:
-  gif_writer(const std::string& path, int width, int height);
+  // workers: threads that compress pictures, 0 for one per core (up to eight).
+  gif_writer(const std::string& path, int width, int height, int workers = 0);
   gif_writer(const gif_writer&) = delete;
   gif_writer& operator=(const gif_writer&) = delete;
   ~gif_writer();
@@ -39,8 +44,10 @@ class gif_writer {
     std::vector<platform::rgb8> pixels;  // the region's pixels, row by row
     long start = 0;
   };
-  void emit(const pending_picture& picture, long delay);
-  void put_image(const pending_picture& picture, int delay);
+  void emit(pending_picture picture, long delay);
+  void put_image(pending_picture picture, int delay);
+  // Writes the compressed pictures that are done, or all of them.
+  void write_compressed(bool all);
   void check(int result, const char* what);
   static int write_bytes(GifFileType* gif, const GifByteType* bytes, int count);
 
@@ -49,6 +56,8 @@ class gif_writer {
   int width, height;
   std::optional<std::string> write_error;
   std::optional<pending_picture> pending;
+  std::optional<job_pool> pool;
+  std::deque<std::future<std::vector<std::uint8_t>>> compressed;
   int written = 0;
   long ended_at = 0;
 };

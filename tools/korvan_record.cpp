@@ -329,8 +329,9 @@ int record(options& o) {
     struct stat st {};
     const std::string size =
         out.path != "-" && stat(out.path.c_str(), &st) == 0 ? readable_size(st.st_size) + ", " : "";
-    std::fprintf(stderr, "korvan-record: %s: %s%.2f s long, %ld pictures\n", out.path.c_str(),
-                 size.c_str(), out.seconds, out.pictures);
+    std::fprintf(stderr,
+                 "korvan-record: %s: %s%.2f s long, %ld pictures, recorded at %.1fx real time\n",
+                 out.path.c_str(), size.c_str(), out.seconds, out.pictures, speed);
   }
   for (const std::string* folder : {&o.capture.png_folder, &o.capture.text_folder})
     if (!folder->empty())
