@@ -347,7 +347,8 @@ int record(options& o) {
   return run.status;
 }
 
-// An ending signal: the temporary files go, and the tool ends as the signal asked.
+// Mended: an ending signal left the temporaries behind; now they go, and the tool ends
+// with 128 + the signal's number.
 extern "C" void end_on_signal(int signal) {
   platform::remove_temporaries();
   static const char message[] = "\nkorvan-record: stopped by a signal; unfinished files removed\n";

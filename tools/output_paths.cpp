@@ -29,6 +29,8 @@ void prepare_folder(const std::string& path) {
 
 std::string absolute_path(const std::string& path) {
   if (path.empty() || path == "-" || path.front() == '/') return path;
+  // Mended: a relative name was kept when the folder was gone, and then resolved inside
+  // the data folder after the change into it.
   const std::unique_ptr<char, void (*)(void*)> here(getcwd(nullptr, 0), std::free);
   if (!here)
     throw platform::output_failure("cannot resolve " + path + ": the current folder is gone (" +

@@ -95,7 +95,8 @@ void write_rgb_png(const std::filesystem::path& file, const std::vector<rgb8>& p
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
-  // Whole or not at all: a full disk leaves no truncated picture under the name.
+  // Mended: a full disk left a truncated picture under the name; now it is whole or not
+  // there at all.
   write_whole_file(file.string(), bytes);
 }
 
