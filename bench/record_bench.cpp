@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_setup.h"
+#include "bench/ratio_report.h"
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
 #include "machine/clock.h"
@@ -86,32 +87,6 @@ void recorded(benchmark::State& state, const char* name, output kind) {
       benchmark::Counter(machine::to_seconds(virtual_total), benchmark::Counter::kAvgIterations);
 }
 
-// Wall seconds per iteration and the virtual seconds of one, per benchmark (the median of
-// the repetitions when there are any).
-class remembering_reporter : public benchmark::ConsoleReporter {
- public:
-  struct measured {
-    double wall = 0, virtual_seconds = 0;
-    bool from_median = false;
-  };
-  std::map<std::string, measured> runs;
-
-  void ReportRuns(const std::vector<Run>& reports) override {
-    benchmark::ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      measured& m = runs[run.run_name.str()];
-      if (m.from_median && !median) continue;
-      m.wall = run.real_accumulated_time / static_cast<double>(run.iterations);
-      const auto found = run.counters.find("virtual_s");
-      m.virtual_seconds = found == run.counters.end() ? 0 : static_cast<double>(found->second);
-      m.from_median = median;
-    }
-  }
-};
-
 struct figure {
   const char* output;
   double limit;  // virtual seconds per wall second, at least
@@ -119,7 +94,12 @@ struct figure {
 constexpr figure figures[] = {{"gif_640x480", 40}, {"y4m_640x480", 30}, {"mp4_640x480", 10}};
 constexpr const char* programs[] = {"korvan5", "korvan4"};
 
-using measured_runs = std::map<std::string, remembering_reporter::measured>;
+using measured_runs = std::map<std::string, bench::measured>;
+
+double virtual_seconds(const bench::measured& m) {
+  const auto found = m.counters.find("virtual_s");
+  return found == m.counters.end() ? 0 : static_cast<double>(found->second);
+}
 
 // The run whose name begins so (Google Benchmark adds "iterations:1/real_time").
 measured_runs::const_iterator named(const measured_runs& runs, const std::string& begin) {
@@ -133,15 +113,16 @@ void print_table(const measured_runs& runs) {
   for (const char* program : programs) {
     const auto base = named(runs, std::string("headless/") + program + "/");
     if (base == runs.end()) continue;
-    const double base_speed = base->second.virtual_seconds / base->second.wall;
+    const double base_speed = virtual_seconds(base->second) / base->second.wall_seconds;
     std::printf("%-26s %8.1f ms %12.3f %9.0fx %8s %14s\n", base->first.c_str(),
-                base->second.wall * 1e3, base->second.virtual_seconds, base_speed, "", "1");
+                base->second.wall_seconds * 1e3, virtual_seconds(base->second), base_speed, "",
+                "1");
     for (const figure& f : figures) {
       const auto run = named(runs, std::string(f.output) + "/" + program + "/");
       if (run == runs.end()) continue;
-      const double speed = run->second.virtual_seconds / run->second.wall;
+      const double speed = virtual_seconds(run->second) / run->second.wall_seconds;
       std::printf("%-26s %8.1f ms %12.3f %9.1fx %7.0fx %14.4f %s\n", run->first.c_str(),
-                  run->second.wall * 1e3, run->second.virtual_seconds, speed, f.limit,
+                  run->second.wall_seconds * 1e3, virtual_seconds(run->second), speed, f.limit,
                   speed / base_speed, speed >= f.limit ? "ok" : "MISSED");
     }
   }
@@ -173,7 +154,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   register_benchmarks();
-  remembering_reporter reporter;
+  bench::remembering_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   print_table(reporter.runs);
