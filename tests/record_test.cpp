@@ -947,7 +947,8 @@ std::pair<long, double> summary(const std::string& err) {
 
 TEST_F(WholeRun, RunsAreByteIdenticalAndPacedByTheVirtualClock) {
   write_korvan4_data("data", 30);
-  const std::string outputs = " --png png --gif run.gif --y4m run.y4m --size 64x48";
+  const std::string outputs =
+      " --png png --gif run.gif --y4m run.y4m --video run.webm --size 64x48";
   fs::create_directories("first");
   fs::create_directories("second");
   fs::current_path("first");
@@ -957,7 +958,7 @@ TEST_F(WholeRun, RunsAreByteIdenticalAndPacedByTheVirtualClock) {
   fs::current_path("..");
   ASSERT_EQ(one.status, 0) << one.err;
   ASSERT_EQ(two.status, 0) << two.err;
-  for (const char* file : {"run.gif", "run.y4m", "png/frames.txt"})
+  for (const char* file : {"run.gif", "run.y4m", "run.webm", "png/frames.txt"})
     EXPECT_EQ(read_bytes(fs::path("first") / file), read_bytes(fs::path("second") / file)) << file;
   const std::vector<fs::path> pngs = files_in("first/png", ".png");
   ASSERT_EQ(pngs.size(), files_in("second/png", ".png").size());

@@ -105,6 +105,8 @@ video_writer::video_writer(const std::string& path, int width_, int height_, fra
   int result = avformat_alloc_output_context2(&format, nullptr, setting.container,
                                               file.writing_path().c_str());
   if (result < 0 || !format) fail("container", result < 0 ? result : AVERROR(ENOMEM));
+  // The same run makes the same file: no random track numbers, no library versions.
+  format->flags |= AVFMT_FLAG_BITEXACT;
   stream = avformat_new_stream(format, nullptr);
   codec = avcodec_alloc_context3(encoder);
   frame = av_frame_alloc();
