@@ -40,8 +40,8 @@ int claim_slot() {
   return -1;
 }
 
-// The file a write to PATH lands in: PATH itself, or the end of its chain of symbolic
-// links (which need not exist yet, as a shell's redirection would create it).
+// Host: the file a write to PATH lands in is PATH itself, or the end of its chain of
+// symbolic links (which need not exist yet, as a shell's redirection would create it).
 std::string written_target(const std::string& path) {
   std::string target = path;
   for (int depth = 0; depth < 40; ++depth) {
@@ -75,8 +75,8 @@ output_file::output_file(std::string path) : final_path(std::move(path)) {
     return;
   }
   const std::string target = written_target(final_path);
-  // A device or a pipe (/dev/null, a named pipe) is written as it is: renaming a file
-  // over it would replace it.
+  // Host: a device or a pipe (/dev/null, a named pipe) is written as it is: renaming a
+  // file over it would replace it.
   struct stat st {};
   if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) throw output_failure("cannot write " + final_path + ": a folder");

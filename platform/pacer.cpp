@@ -27,6 +27,7 @@ wall_clock::time_point keep_pace(pace& p, machine::dots at) {
   if (due > now) {
     std::this_thread::sleep_until(due);
   } else if (now - due > longest_catch_up) {
+    // Host: a host that stalls moves the anchor; the program never races to catch up.
     p.anchor += now - due;
     return now;
   }

@@ -19,6 +19,8 @@ rules=(
   "platform/terminal|platform/|display/|services/|machine/"
   "platform/window|platform/|display/|services/|machine/"
   "tools|tools/|platform/|display/|services/|machine/|korvan5/|korvan4/"
+  "assets|assets/|tools/|platform/|display/|services/|machine/"
+  "packaging|assets/|platform/|display/|services/|machine/"
 )
 
 check_folder() {

@@ -2,4 +2,5 @@
 # fault tests run the tool as a child process.
 target_link_libraries(record_test PRIVATE capture)
 add_dependencies(record_test korvan-record)
+target_link_libraries(record_faults_test PRIVATE capture)
 add_dependencies(record_faults_test korvan-record)

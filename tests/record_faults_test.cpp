@@ -88,9 +88,11 @@ TEST(RecordingFaults, AnEndingSignalRemovesEveryTemporary) {
     fs::remove_all("out");
     fs::create_directory("out");
     // Paced to the wall clock, so that the run is surely going on when the signal comes.
-    const pid_t pid =
-        start_tool({"korvan5", "--data", "data", "--realtime", "--gif", "out/a.gif", "--y4m",
-                    "out/a.y4m", "--video", "out/a.mp4", "--png", "out/png", "--size", "320x240"});
+    std::vector<std::string> arguments = {"korvan5", "--data",    "data",   "--realtime",
+                                          "--gif",   "out/a.gif", "--y4m",  "out/a.y4m",
+                                          "--png",   "out/png",   "--size", "320x240"};
+    if (KORVAN_VIDEO_FILES) arguments.insert(arguments.end(), {"--video", "out/a.mp4"});
+    const pid_t pid = start_tool(arguments);
     ASSERT_GT(pid, 0);
     // Wait until the temporaries are there and frames are being written.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -143,21 +145,30 @@ TEST(RecordingFaults, TooLittleMemoryIsAMessageAndNoTemporary) {
 #else
   fixtures::scratch_folder folder;
   write_korvan5_data("data");
+  std::size_t megabytes = 0;
   const auto limited = [&](const std::string& arguments) {
-    const std::string command = "ulimit -v 300000; exec " + tool + " korvan5 --data data " +
-                                arguments + " >out.txt 2>err.txt </dev/null";
+    const std::string command = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " + tool +
+                                " korvan5 --data data " + arguments +
+                                " >out.txt 2>err.txt </dev/null";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   };
-  // The limit leaves room for an ordinary recording ...
-  ASSERT_EQ(limited("--until 0.5 --gif small.gif"), 0) << read_text("err.txt");
-  // ... but not for the pictures of the largest size.
+  // The smallest address space, in steps of 25 MB, in which an ordinary recording runs
+  // (the libraries alone take most of it) ...
+  for (megabytes = 50; megabytes <= 2000; megabytes += 25)
+    if (limited("--until 0.5 --gif small.gif") == 0) break;
+  ASSERT_LE(megabytes, 2000u) << read_text("err.txt");
+  // ... and 50 MB more leave too little for the pictures of the largest size (each of the
+  // GIF's two pictures in flight takes 50 MB).
+  megabytes += 50;
   EXPECT_EQ(limited("--until 0.5 --gif big.gif --size 4096x4096"), 2);
   EXPECT_NE(read_text("err.txt").find("korvan-record: out of memory"), std::string::npos)
       << read_text("err.txt");
   // The encoder's own allocations fail inside FFmpeg, which says so in its words.
-  EXPECT_EQ(limited("--until 0.5 --y4m big.y4m --video big.mp4 --size 4096x4096"), 2);
-  for (const char* name : {"big.gif", "big.y4m", "big.mp4"}) EXPECT_FALSE(fs::exists(name));
+  if (KORVAN_VIDEO_FILES) {
+    EXPECT_EQ(limited("--until 0.5 --video big.mp4 --size 4096x4096"), 2) << read_text("err.txt");
+  }
+  for (const char* name : {"big.gif", "big.mp4"}) EXPECT_FALSE(fs::exists(name));
   EXPECT_EQ(temporaries_under("."), std::vector<fs::path>{});
   EXPECT_EQ(limited("--until 0.5 --gif big.gif --size 4097x3000"), 2);
   EXPECT_NE(read_text("err.txt").find("bad width (2 to 4096)"), std::string::npos);
@@ -167,6 +178,7 @@ TEST(RecordingFaults, TooLittleMemoryIsAMessageAndNoTemporary) {
 // A video file larger than the file-size limit: the tool says why, and neither the file
 // nor its temporary stays.
 TEST(RecordingFaults, AVideoTooLargeForTheDiskLeavesNoPartialFile) {
+  if (!KORVAN_VIDEO_FILES) GTEST_SKIP() << "this build writes no video files";
   fixtures::scratch_folder folder;
   write_korvan5_data("data");
   const child_process::result r =

@@ -1,10 +1,12 @@
 // The capture tool: its writers and its timing in-process, and whole runs of
 // build/korvan-record on fixture data, checked frame by frame against stored hashes,
 // by meaning, and by decoding what it wrote.
+#if KORVAN_VIDEO_FILES
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+#endif
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -142,6 +144,7 @@ decoded_gif decode_gif(const fs::path& path) {
   return out;
 }
 
+#if KORVAN_VIDEO_FILES
 // The frames of a video file, decoded: RGB for RGB streams, else the 4:2:0 planes one
 // after another (as tools::to_yuv420 lays them out). Only the frames asked for are kept.
 struct decoded_video {
@@ -208,6 +211,7 @@ decoded_video decode_video(const fs::path& path, const std::set<long>& keep) {
   avformat_close_input(&format);
   return out;
 }
+#endif
 
 // The frames of a y4m stream: the header's rate and each frame's planes.
 struct decoded_y4m {
@@ -947,8 +951,8 @@ std::pair<long, double> summary(const std::string& err) {
 
 TEST_F(WholeRun, RunsAreByteIdenticalAndPacedByTheVirtualClock) {
   write_korvan4_data("data", 30);
-  const std::string outputs =
-      " --png png --gif run.gif --y4m run.y4m --video run.webm --size 64x48";
+  const std::string outputs = std::string(" --png png --gif run.gif --y4m run.y4m --size 64x48") +
+                              (KORVAN_VIDEO_FILES ? " --video run.webm" : "");
   fs::create_directories("first");
   fs::create_directories("second");
   fs::current_path("first");
@@ -958,8 +962,10 @@ TEST_F(WholeRun, RunsAreByteIdenticalAndPacedByTheVirtualClock) {
   fs::current_path("..");
   ASSERT_EQ(one.status, 0) << one.err;
   ASSERT_EQ(two.status, 0) << two.err;
-  for (const char* file : {"run.gif", "run.y4m", "run.webm", "png/frames.txt"})
+  for (const char* file : {"run.gif", "run.y4m", "png/frames.txt", "run.webm"}) {
+    if (!KORVAN_VIDEO_FILES && std::string(file) == "run.webm") continue;
     EXPECT_EQ(read_bytes(fs::path("first") / file), read_bytes(fs::path("second") / file)) << file;
+  }
   const std::vector<fs::path> pngs = files_in("first/png", ".png");
   ASSERT_EQ(pngs.size(), files_in("second/png", ".png").size());
   for (const fs::path& png : pngs)
@@ -980,6 +986,7 @@ TEST_F(WholeRun, RunsAreByteIdenticalAndPacedByTheVirtualClock) {
   EXPECT_NE(one.err.find("x real time"), std::string::npos) << one.err;
 }
 
+#if KORVAN_VIDEO_FILES
 // Video files decoded again: the lossless one is the capture exactly, the H.264 one has
 // the VGA's rate, one frame per refresh and the hold, and each frame is the capture of
 // its moment within the loss of the codec.
@@ -1039,6 +1046,7 @@ TEST_F(WholeRun, VideoFramesAreTheCapturesOfTheirMoments) {
     EXPECT_GT(luma_error(k, unscaled), tolerance);
   }
 }
+#endif
 
 // --fps resamples: 60 frames a virtual second, each the newest refresh at its moment.
 TEST_F(WholeRun, SixtyFramesASecondShowTheNewestRefresh) {

@@ -100,6 +100,7 @@ void print_help() {
       "                    video encoder (default: one per core for PNGs, up to eight for\n"
       "                    the GIF, up to four for the encoder)\n"
       "  --help, --version\n"
+      "%s"
       "\n"
       "After the program's own end the GIF and the videos hold its last picture for 3\n"
       "seconds; a program that ends on a blank screen ends them where the screen went\n"
@@ -114,7 +115,12 @@ void print_help() {
       "and SIGQUIT remove the temporary files and end the tool with status 128 + the\n"
       "signal's number. The exit status is the program's, or 2 for a bad option, an\n"
       "output that cannot be written, or too little memory.\n",
-      largest_side, largest_side, platform::build_info::installed_data_folder, many_files);
+      largest_side, largest_side, platform::build_info::installed_data_folder,
+      tools::video_files_supported()
+          ? ""
+          : "\nThis korvan-record was built without FFmpeg's libraries: --video is not\n"
+            "available (tools/install-dependencies installs them; then build again).\n",
+      many_files);
 }
 
 struct usage_error : std::runtime_error {
@@ -306,8 +312,8 @@ int record(options& o) {
   request.capture = o.capture;
   request.keys = o.keys;
   request.until = o.until;
-  // With the video on standard output, the program's text goes to standard error, where
-  // it cannot corrupt the stream.
+  // Host: with the video on standard output, the program's text goes to standard error,
+  // where it cannot corrupt the stream.
   if (o.capture.y4m_path == "-") request.program_output = to_standard_error;
   request.progress = isatty(STDERR_FILENO) == 1;
 

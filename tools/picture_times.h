@@ -29,11 +29,11 @@ constexpr std::int64_t pictures_in(frame_rate rate, machine::dots length) {
                                    whole);
 }
 
-// GIF pictures come in ticks of 2 centiseconds, the shortest delay every browser shows
-// as written: at most 50 pictures a second. Tick k is on view from 2k to 2k + 2 cs and
-// shows the newest virtual frame at its middle, so a change reaches the GIF at most
-// 1 cs early or late. The last tick shows the screen at the end, and the GIF lasts
-// the even number of centiseconds nearest to the run (then the hold).
+// Host: GIF pictures come in ticks of 2 centiseconds, the shortest delay every browser
+// shows as written (a shorter one plays as 10 cs): at most 50 pictures a second. Tick k is on view
+// from 2k to 2k + 2 cs and shows the newest virtual frame at its middle, so a change reaches the
+// GIF at most 1 cs early or late. The last tick shows the screen at the end, and the GIF lasts the
+// even number of centiseconds nearest to the run (then the hold).
 constexpr int gif_tick_centiseconds = 2;
 constexpr machine::dots dots_per_centisecond = machine::dots_per_second / 100;
 static_assert(machine::dots_per_second % 100 == 0);

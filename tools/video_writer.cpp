@@ -19,7 +19,6 @@ namespace {
 
 struct codec_setting {
   video_kind kind;
-  const char* extension;
   const char* container;
   const char* encoder;
   AVPixelFormat pixels;
@@ -33,13 +32,11 @@ struct codec_setting {
 const std::vector<codec_setting>& codec_settings() {
   static const std::vector<codec_setting> settings = {
       {video_kind::mp4,
-       ".mp4",
        "mp4",
        "libx264",
        AV_PIX_FMT_YUV420P,
        {{"preset", "veryfast"}, {"tune", "animation"}, {"crf", "16"}, {"profile", "high"}}},
       {video_kind::webm,
-       ".webm",
        "webm",
        "libvpx-vp9",
        AV_PIX_FMT_YUV420P,
@@ -51,7 +48,6 @@ const std::vector<codec_setting>& codec_settings() {
         {"b", "0"},
         {"lag-in-frames", "0"}}},
       {video_kind::mkv,
-       ".mkv",
        "matroska",
        "libx264rgb",
        AV_PIX_FMT_RGB24,
@@ -74,13 +70,7 @@ std::string reason(int error) {
 
 }  // namespace
 
-video_kind video_kind_of(const std::string& path) {
-  for (const codec_setting& s : codec_settings()) {
-    const std::size_t n = std::strlen(s.extension);
-    if (path.size() > n && path.compare(path.size() - n, n, s.extension) == 0) return s.kind;
-  }
-  throw std::invalid_argument("a video file's name ends in .mp4, .webm or .mkv: '" + path + "'");
-}
+bool video_files_supported() { return true; }
 
 void video_writer::fail(const char* what, int error) {
   if (error == AVERROR(ENOMEM)) throw std::bad_alloc();
@@ -96,7 +86,7 @@ video_writer::video_writer(const std::string& path, int width_, int height_, fra
   av_log_set_level(AV_LOG_ERROR);
   const codec_setting& setting = setting_of(kind);
   if (setting.pixels == AV_PIX_FMT_YUV420P && (width % 2 != 0 || height % 2 != 0))
-    throw platform::output_failure("cannot write " + path + ": " + setting.extension +
+    throw platform::output_failure("cannot write " + path + ": " + extension_of(kind) +
                                    " needs an even width and height");
   const AVCodec* encoder = avcodec_find_encoder_by_name(setting.encoder);
   if (!encoder)

@@ -28,6 +28,10 @@ enum class video_kind { mp4, webm, mkv };
 // The kind a file name's extension asks for; throws std::invalid_argument with the
 // kinds there are when it names none of them.
 video_kind video_kind_of(const std::string& path);
+const char* extension_of(video_kind kind);
+
+// Whether this build writes video files (it needs FFmpeg's libraries).
+bool video_files_supported();
 
 class video_writer {
  public:
