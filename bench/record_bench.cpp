@@ -114,16 +114,17 @@ void print_table(const measured_runs& runs) {
     const auto base = named(runs, std::string("headless/") + program + "/");
     if (base == runs.end()) continue;
     const double base_speed = virtual_seconds(base->second) / base->second.wall_seconds;
-    std::printf("%-26s %8.1f ms %12.3f %9.0fx %8s %14s\n", base->first.c_str(),
-                base->second.wall_seconds * 1e3, virtual_seconds(base->second), base_speed, "",
-                "1");
+    std::printf("%-26s %8.1f ms %12.3f %9.0fx %8s %14s\n",
+                (std::string("headless/") + program).c_str(), base->second.wall_seconds * 1e3,
+                virtual_seconds(base->second), base_speed, "", "1");
     for (const figure& f : figures) {
       const auto run = named(runs, std::string(f.output) + "/" + program + "/");
       if (run == runs.end()) continue;
       const double speed = virtual_seconds(run->second) / run->second.wall_seconds;
-      std::printf("%-26s %8.1f ms %12.3f %9.1fx %7.0fx %14.4f %s\n", run->first.c_str(),
-                  run->second.wall_seconds * 1e3, virtual_seconds(run->second), speed, f.limit,
-                  speed / base_speed, speed >= f.limit ? "ok" : "MISSED");
+      std::printf("%-26s %8.1f ms %12.3f %9.1fx %7.0fx %14.4f %s\n",
+                  (std::string(f.output) + "/" + program).c_str(), run->second.wall_seconds * 1e3,
+                  virtual_seconds(run->second), speed, f.limit, speed / base_speed,
+                  speed >= f.limit ? "ok" : "MISSED");
     }
   }
 }
