@@ -76,7 +76,13 @@ void recorded(benchmark::State& state, const char* name, output kind) {
   machine::dots virtual_total = 0;
   fs::current_path(data_folder());
   for (auto _ : state) {
-    const tools::recording_result run = tools::record_run(request);
+    tools::recording_result run;
+    try {
+      run = tools::record_run(request);
+    } catch (const std::exception& failure) {
+      state.SkipWithError(failure.what());
+      break;
+    }
     virtual_total += run.end;
     state.PauseTiming();
     state.counters["bytes"] = static_cast<double>(fs::file_size(file));
