@@ -29,6 +29,7 @@ extern "C" {
 #include "display/display.h"
 #include "fixtures.h"
 #include "machine/clock.h"
+#include "platform/build_info.h"
 #include "platform/output_file.h"
 #include "platform/presenter.h"
 #include "services/reals.h"
@@ -1109,6 +1110,35 @@ TEST_F(WholeRun, ManyFilesAreAnnouncedBeforeTheRun) {
   EXPECT_EQ(announced,
             static_cast<long>(files_in("png", ".png").size() + files_in("text", ".txt").size()));
   EXPECT_GT(announced, 10000);
+}
+
+// Without --data the tool runs in the data folder beside it, and where there is none (an
+// installed tool), in the installed data folder.
+TEST_F(WholeRun, TheDefaultDataIsBesideTheToolElseTheInstalledFolder) {
+  fs::create_directories("beside/data");
+  fs::create_directories("alone");
+  for (const char* folder : {"beside", "alone"})
+    fs::copy_file(fs::path(KORVAN_BUILD_DIR) / "korvan-record", fs::path(folder) / "korvan-record");
+  write_korvan5_data("beside/data");
+  const auto run_copy = [](const char* folder) {
+    const std::string command = std::string(folder) +
+                                "/korvan-record korvan5 --until 0.5 --png png >out.txt "
+                                "2>err.txt </dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  ASSERT_EQ(run_copy("beside"), 0) << read_text("err.txt");
+  EXPECT_EQ(read_text("out.txt"), "");  // the pictures were there
+  const int alone = run_copy("alone");
+  const std::string installed = platform::build_info::installed_data_folder;
+  // On a host without an installed copy the folder is named in the refusal.
+  if (!fs::exists(installed)) {
+    EXPECT_EQ(alone, 2);
+    EXPECT_NE(read_text("err.txt").find("cannot enter data folder " + installed), std::string::npos)
+        << read_text("err.txt");
+  } else {
+    EXPECT_EQ(alone, 0) << read_text("err.txt");
+  }
 }
 
 TEST_F(WholeRun, HelpAndVersion) {
