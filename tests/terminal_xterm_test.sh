@@ -14,25 +14,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own, far from the numbers other programs take for granted: the first
-# free one from a number of this process's own.
-display=
-for n in $(seq $((300 + $$ % 400)) $((300 + $$ % 400 + 50))); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  rm -f "$work/display"
-  Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -s "$work/display" ]; then display=":$n"; break; fi
-  xvfb_pid=
-done
-[ -n "$display" ] || { echo "no X server could be started"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=$display
-unset WAYLAND_DISPLAY
+source "$(dirname "$0")/xvfb_test_helpers.sh"
+start_xvfb "$work"
 
 # The fixture on the terminal alone (no window), with the colours of a plain xterm: the
 # sixel graphics are learnt from the terminal's answer, not from its name.

@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-source "$(dirname "$0")/window_test_helpers.sh"
+source "$(dirname "$0")/xvfb_test_helpers.sh"
 start_xvfb "$work"
 export HOME="$work/home"
 mkdir -p "$HOME"

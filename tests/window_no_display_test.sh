@@ -16,7 +16,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-source "$(dirname "$0")/window_test_helpers.sh"
+source "$(dirname "$0")/xvfb_test_helpers.sh"
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER KORVAN_PRESENTER
 export HOME="$work"

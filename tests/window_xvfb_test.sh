@@ -13,7 +13,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/window_test_helpers.sh"
+source "$(dirname "$0")/xvfb_test_helpers.sh"
 start_xvfb "$work"
 
 (cd "$work" && HOME="$work" timeout 30 "$fixture" still </dev/null >"$work/out" 2>"$work/err"; echo $? >"$work/status") &

@@ -1,4 +1,5 @@
-# Sourced by the window's shell tests: failures counted, and an X server of the test's own.
+# Sourced by the shell tests under a virtual X server (the window's, and the terminal's
+# xterm): failures counted, and an X server of the test's own.
 
 failures=0
 fail() {
