@@ -189,6 +189,8 @@ TEST_F(DataFileTest, OpeningReportsWhatWentWrong) {
       {"i", "da\0ta.txt"s, 1, 64},
       {"i", std::string(5000, 'a'), 1, 64},
       {"i", std::string(300, 'a'), 1, 64},
+      {"i", std::string(300, 'a') + "/data.txt", 1, 64},
+      {"i", "nowhere/" + std::string(255, 'a'), 1, 76},
       {"", "data.txt", 1, 54},
       {"x", "data.txt", 1, 54},
       {"o", "data.txt", 1, 54},  // output files are not part of this system
@@ -326,6 +328,9 @@ constexpr std::size_t endless_field_bytes = 200u << 20;
 #endif
 
 TEST_F(DataFileTest, EndlessFieldReadsInConstantMemory) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "needs a second thread to write the pipe; the web build has no threads";
+#endif
   constexpr std::size_t field_bytes = endless_field_bytes;
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
