@@ -1,0 +1,84 @@
+#include "platform/web/web_keys.h"
+
+namespace platform {
+namespace {
+
+struct named_code {
+  std::string_view code;
+  host_key key;
+};
+
+constexpr named_code codes[] = {
+    {"Escape", host_key::escape},
+    {"Enter", host_key::enter},
+    {"NumpadEnter", host_key::keypad_enter},
+    {"Backspace", host_key::backspace},
+    {"Tab", host_key::tab},
+    {"Space", host_key::space},
+    {"ArrowUp", host_key::up},
+    {"ArrowDown", host_key::down},
+    {"ArrowLeft", host_key::left},
+    {"ArrowRight", host_key::right},
+    {"Home", host_key::home},
+    {"End", host_key::end},
+    {"PageUp", host_key::page_up},
+    {"PageDown", host_key::page_down},
+    {"Insert", host_key::insert},
+    {"Delete", host_key::delete_key},
+    {"PrintScreen", host_key::print_screen},
+    {"Pause", host_key::pause},
+    {"ShiftLeft", host_key::shift},
+    {"ShiftRight", host_key::shift},
+};
+
+host_key letter(char c) {
+  return static_cast<host_key>(static_cast<int>(host_key::a) + ((c | 0x20) - 'a'));
+}
+
+bool is_latin_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The character a key types: KeyboardEvent.key is the character itself for a printable
+// key and a name ("Enter", "F1", "Dead") for every other.
+bool types_a_character(std::string_view key) {
+  if (key.empty()) return false;
+  const auto lead = static_cast<unsigned char>(key[0]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  return key.size() == length;
+}
+
+}  // namespace
+
+host_key host_key_of_event(std::string_view code, std::string_view key) {
+  if (key.size() == 1 && is_latin_letter(key[0])) return letter(key[0]);
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && is_latin_letter(code[3]))
+    return letter(code[3]);
+  if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F') {
+    int number = 0;
+    for (char c : code.substr(1)) {
+      if (c < '0' || c > '9') return host_key::other;
+      number = number * 10 + (c - '0');
+    }
+    if (number >= 1 && number <= 12)
+      return static_cast<host_key>(static_cast<int>(host_key::f1) + number - 1);
+    return host_key::other;
+  }
+  for (const named_code& n : codes)
+    if (n.code == code) return n.key;
+  return host_key::other;
+}
+
+browser_key browser_key_of(std::string_view code, std::string_view key, bool shift, bool ctrl,
+                           bool alt) {
+  const key_press press{host_key_of_event(code, key), shift, ctrl, alt};
+  browser_key result;
+  result.action = window_action_of(press);
+  if (result.action != window_action::none) return result;
+  if (std::string pc = key_string_of_press(press); !pc.empty()) {
+    result.key_strings.push_back(std::move(pc));
+  } else if (!(ctrl && !alt) && types_a_character(key)) {  // AltGr is Ctrl+Alt on some hosts
+    result.key_strings = key_strings_of_text(key);
+  }
+  return result;
+}
+
+}  // namespace platform
