@@ -1,12 +1,11 @@
 #include "assets/canvas.h"
 
-#include <png.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/frame_render.h"
+#include "tools/output_file.h"
+#include "tools/png_writer.h"
 
 namespace assets {
 
@@ -25,33 +24,48 @@ std::string picture_file_bytes(const canvas& c) {
   return bytes;
 }
 
+canvas canvas_from_picture_file(const std::string& bytes) {
+  const canvas blank;
+  const std::string header = picture_file_bytes(blank).substr(0, 7);
+  if (bytes.size() != header.size() + blank.pixels.size() || bytes.compare(0, 7, header) != 0)
+    throw std::runtime_error("not a whole mode-13 picture file");
+  canvas c;
+  std::copy(bytes.begin() + 7, bytes.end(), c.pixels.begin());
+  return c;
+}
+
+namespace {
+
+platform::native_frame frame_of(int width, int height, const palette& colours) {
+  platform::native_frame frame;
+  frame.width = width, frame.height = height;
+  frame.indices.assign(static_cast<std::size_t>(width) * height, 0);
+  for (const display::rgb6& colour : colours) frame.palette.push_back(platform::widen(colour));
+  return frame;
+}
+
+}  // namespace
+
 void write_preview_png(const std::string& path, const canvas& c, const palette& colours) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(screen_width * 3);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(file);
-    throw std::runtime_error("cannot encode " + path);
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < screen_height; ++y) {
-    for (int x = 0; x < screen_width; ++x) {
-      const display::rgb6 colour = colours[get(c, x, y)];
-      row[x * 3] = platform::widen(colour.red);
-      row[x * 3 + 1] = platform::widen(colour.green);
-      row[x * 3 + 2] = platform::widen(colour.blue);
+  platform::native_frame frame = frame_of(screen_width, screen_height, colours);
+  std::copy(c.pixels.begin(), c.pixels.end(), frame.indices.begin());
+  tools::write_whole_file(path, tools::encode_png(frame));
+}
+
+void write_comparison_png(const std::string& path, const canvas& before, const canvas& after,
+                          const palette& colours) {
+  constexpr int panel_width = 960, panel_height = 720, gap = 16;
+  platform::native_frame frame = frame_of(2 * panel_width + gap, panel_height, colours);
+  for (int y = 0; y < panel_height; ++y) {
+    std::uint8_t* row = frame.indices.data() + static_cast<std::size_t>(y) * frame.width;
+    const int source_y = y * screen_height / panel_height;
+    for (int x = 0; x < panel_width; ++x) {
+      const int source_x = x * screen_width / panel_width;
+      row[x] = get(before, source_x, source_y);
+      row[panel_width + gap + x] = get(after, source_x, source_y);
     }
-    png_write_row(png, row.data());
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  tools::write_whole_file(path, tools::encode_png(frame));
 }
 
 }  // namespace assets

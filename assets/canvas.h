@@ -1,6 +1,6 @@
 #pragma once
 // A mode-13 screen being painted by the generator: 320x200 attributes, row by row, and
-// the two ways it leaves the generator: as a picture file and as a preview image.
+// the ways it leaves the generator: as a picture file and as preview images.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -29,9 +29,17 @@ inline void put(canvas& c, int x, int y, std::uint8_t attribute) {
 // The picture file of a whole mode-13 screen: kind byte 253, segment A000, offset 0,
 // length 64000, then the attributes.
 std::string picture_file_bytes(const canvas& c);
+// The canvas a picture file of that form holds. Throws std::runtime_error on any other
+// bytes (another header, a short or long file).
+canvas canvas_from_picture_file(const std::string& bytes);
 
-// Writes the canvas as an 8-bit RGB PNG in the colours of the palette (for looking at a
+// Writes the canvas as a palette PNG in the colours of the palette (for looking at a
 // picture without running a program). Throws std::runtime_error when it cannot.
 void write_preview_png(const std::string& path, const canvas& c, const palette& colours);
+// Two canvases side by side in one palette PNG, each 960x720 as a 4:3 screen shows
+// 320x200, every pixel kept sharp, 16 black columns between: to compare a picture
+// before and after a change.
+void write_comparison_png(const std::string& path, const canvas& before, const canvas& after,
+                          const palette& colours);
 
 }  // namespace assets

@@ -1,10 +1,13 @@
 // Writes the bundled data of both programs into a folder:
-//   korvan-generate-data OUTPUT_DIR [--preview PREVIEW_DIR]
-// With --preview it also writes each picture as a PNG in its palette, to look at.
+//   korvan-generate-data OUTPUT_DIR [--preview PREVIEW_DIR] [--compare BEFORE_DIR COMPARE_DIR]
+// With --preview it also writes each picture as a PNG in its palette, to look at. With
+// --compare it writes each picture beside the same picture of an earlier data folder, both
+// at 4:3, the earlier one on the left.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "assets/canvas.h"
@@ -41,39 +44,91 @@ assets::canvas zoomed(const assets::canvas& source) {
   return c;
 }
 
+// The six pictures: the name of each file without its ending, how it is painted and the
+// palette it is shown in.
+struct picture {
+  const char* name;
+  assets::canvas (*paint)();
+  bool in_ice_palette;
+};
+const picture pictures[] = {
+    {"ovntro1", assets::group_title_card, false}, {"ovntro", assets::demo_title_card, false},
+    {"descene1", assets::dusk_city, false},       {"loading", assets::loading_screen, false},
+    {"scape", assets::ice_landscape, true},       {"later", assets::closing_picture, true},
+};
+
+const assets::palette& palette_of(bool in_ice_palette) {
+  static const assets::palette ramps = assets::ramp_palette(), ice = assets::ice_palette();
+  return in_ice_palette ? ice : ramps;
+}
+
 void write_previews(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
-  const assets::palette ramps = assets::ramp_palette();
-  const assets::palette ice = assets::ice_palette();
-  const auto preview = [&folder](const char* name, const assets::canvas& c,
+  const auto preview = [&folder](const std::string& name, const assets::canvas& c,
                                  const assets::palette& colours) {
     assets::write_preview_png((folder / name).string(), c, colours);
   };
-  preview("ovntro1.png", assets::group_title_card(), ramps);
-  preview("ovntro.png", assets::demo_title_card(), ramps);
-  preview("descene1.png", assets::dusk_city(), ramps);
-  preview("loading.png", assets::loading_screen(), ramps);
+  for (const picture& p : pictures)
+    preview(std::string(p.name) + ".png", p.paint(), palette_of(p.in_ice_palette));
+  const assets::palette &ramps = palette_of(false), &ice = palette_of(true);
   preview("korvan5_scroll.png", band_strips(assets::wave_scroll_records()), ramps);
   preview("korvan4_scroll.png", band_strips(assets::bottom_scroll_records()), ice);
   preview("korvan5_scroll_zoom.png", zoomed(band_strips(assets::wave_scroll_records())), ramps);
   preview("korvan4_scroll_zoom.png", zoomed(band_strips(assets::bottom_scroll_records())), ice);
-  preview("scape.png", assets::ice_landscape(), ice);
-  preview("later.png", assets::closing_picture(), ice);
+}
+
+std::string file_contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_comparisons(const std::filesystem::path& before_folder,
+                       const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  for (const picture& p : pictures) {
+    const std::filesystem::path before_path = before_folder / (std::string(p.name) + ".pic");
+    assets::canvas before;
+    try {
+      before = assets::canvas_from_picture_file(file_contents(before_path));
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error(before_path.string() + ": " + error.what());
+    }
+    assets::write_comparison_png((folder / (std::string(p.name) + ".png")).string(), before,
+                                 p.paint(), palette_of(p.in_ice_palette));
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--preview")) {
-      std::fprintf(stderr, "usage: %s OUTPUT_DIR [--preview PREVIEW_DIR]\n", argv[0]);
+    std::filesystem::path preview_folder, before_folder, compare_folder;
+    bool usable = argc >= 2 && argv[1][0] != '-';
+    for (int i = 2; usable && i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--preview" && i + 1 < argc && preview_folder.empty())
+        preview_folder = argv[++i];
+      else if (option == "--compare" && i + 2 < argc && compare_folder.empty())
+        before_folder = argv[i + 1], compare_folder = argv[i + 2], i += 2;
+      else
+        usable = false;
+    }
+    if (!usable) {
+      std::fprintf(stderr,
+                   "usage: %s OUTPUT_DIR [--preview PREVIEW_DIR] [--compare BEFORE_DIR "
+                   "COMPARE_DIR]\n",
+                   argv[0]);
       return 2;
     }
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     for (const assets::data_file& file : assets::all_data_files())
       write_file(folder / file.name, file.bytes);
-    if (argc == 4) write_previews(argv[3]);
+    if (!preview_folder.empty()) write_previews(preview_folder);
+    if (!compare_folder.empty()) write_comparisons(before_folder, compare_folder);
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

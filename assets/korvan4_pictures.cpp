@@ -1,5 +1,6 @@
 // korvan4's two pictures, painted in the ramps of its palette map.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,8 @@
 namespace assets {
 
 namespace {
+
+constexpr double pi = 3.14159265358979323846;
 
 shade_path part_of(const shade_path& path, double from, double to) {
   const auto first = static_cast<std::ptrdiff_t>(std::lround(from * (path.size() - 1)));
@@ -118,27 +121,59 @@ canvas ice_landscape() {
   paint_peaks(c, shore, {{30, 50, 45}, {120, 62, 55}, {205, 48, 40}, {300, 58, 50}}, 0.45, 101);
   paint_peaks(c, shore, {{70, 78, 62}, {250, 92, 70}, {160, 40, 40}, {-5, 60, 40}}, 0.0, 202);
 
-  // The frozen lake: the mountains mirrored, darker, on ice with pale streaks and cracks.
+  // The frozen lake: the mountains mirrored in polished blue ice. Long thin streaks of
+  // frost lighten it in its own hue, longer as they come nearer; the moon lays a path of
+  // glints across it, and a few straight cracks catch its light.
+  constexpr double moon_x = 265;
+  const palette colours = ice_palette();
+  const shade_path mirror = part_of(ice, 0.1, 0.78);
   for (int y = shore; y < screen_height; ++y) {
     const int depth = y - shore;
     for (int x = 0; x < screen_width; ++x) {
       const int source_y = std::max(0, shore - 1 - depth - depth / 3);
-      const double streak = fractal_noise(x / 40.0, y / 1.2, 3, 303);
-      std::uint8_t colour = ice_shade_step(get(c, x, source_y), 10 + depth / 6);
-      if (streak > 0.58)
-        colour = dithered_shade(part_of(cyan, 0.3, 0.8), (streak - 0.58) * 3, x, y);
-      put(c, x, y, colour);
+      const display::rgb6 seen = colours[get(c, x, source_y)];
+      const double brightness = (seen.red + seen.green + seen.blue) / 189.0;
+      put(c, x, y, dithered_shade(mirror, 0.15 + brightness * (0.85 - depth * 0.008), x, y));
     }
   }
+  const auto lighten = [&c](int x, int y, double steps) {
+    if (on_screen(x, y) && steps >= 1)
+      put(c, x, y, ice_shade_step(get(c, x, y), -static_cast<int>(steps)));
+  };
   scatter_random random{4};
-  for (int crack = 0; crack < 14; ++crack) {  // hairline cracks in the ice
-    double x = random.below(screen_width), y = shore + 4 + random.below(30);
-    double heading = random.uniform() * 6.28;
-    for (int step = 0; step < 40 + random.below(60); ++step) {
-      put(c, static_cast<int>(x), static_cast<int>(y), nearest_shade(cyan, 0.85));
-      heading += (random.uniform() - 0.5) * 0.8;
-      x += std::cos(heading);
-      y += std::sin(heading) * 0.35;
+  for (int streak = 0; streak < 46; ++streak) {
+    const int depth = random.below(26);
+    const double half_length = 8 + depth * 1.4 + random.below(24);
+    const double middle = random.below(screen_width + 40) - 20;
+    const double strength = 10 + random.below(14);
+    // One in four holds a trace of the aurora's green-blue.
+    const bool sheen = random.below(4) == 0;
+    for (int x = static_cast<int>(middle - half_length); x <= middle + half_length; ++x) {
+      const double t = (x - middle) / half_length, taper = 1 - t * t;
+      if (sheen && taper > 0.3)
+        put(c, x, shore + depth, dithered_shade(part_of(cyan, 0.3, 0.75), taper, x, shore + depth));
+      else
+        lighten(x, shore + depth, strength * taper);
+      if (depth > 14) lighten(x, shore + depth + 1, strength * 0.5 * taper);
+    }
+  }
+  for (int y = shore + 1; y < screen_height; ++y) {
+    const int depth = y - shore;
+    const double half_width = 2 + depth * 0.6;
+    for (int x = static_cast<int>(moon_x - half_width); x <= moon_x + half_width; ++x) {
+      const double edge = 1 - std::abs(x - moon_x) / half_width;
+      const double glint = value_noise(x / 3.0, y * 1.3, 307) * edge;
+      if (glint > 0.38) put(c, x, y, nearest_shade(ice, 0.7 + 0.5 * glint));
+    }
+  }
+  for (int crack = 0; crack < 5; ++crack) {
+    const double length = 40 + random.below(70);
+    double x = random.below(screen_width - 40), y = shore + 3 + random.below(16);
+    double slope = (random.uniform() - 0.5) * 0.3;
+    for (int step = 0; step < length; ++step, x += 1, y += slope) {
+      if (step % 24 == 23) slope += (random.uniform() - 0.5) * 0.2;  // a kink now and then
+      lighten(static_cast<int>(x), static_cast<int>(std::lround(y)),
+              4 + 12 * std::sin(pi * step / length));
     }
   }
   // The snowy bank in front: bright snow in drifts, sparkling. Its bottom rows stay above
@@ -162,7 +197,6 @@ canvas closing_picture() {
   const shade_path ice = ice_path(ice_ramp::ice);
   const shade_path warm = ice_path(ice_ramp::warm);
   const shade_path violet = ice_path(ice_ramp::violet);
-  const shade_path steel = ice_path(ice_ramp::steel);
   const double sun_x = 118;
 
   // Dawn: violet night above, warming to rose and gold on the horizon.
@@ -174,50 +208,99 @@ canvas closing_picture() {
       put(c, x, y,
           dithered_shade(sky, std::pow(y / static_cast<double>(horizon), 1.6) + glow, x, y));
     }
-  scatter_ice_stars(c, 50, 0.01, 29);
   // The rising sun, half above the sea.
   for (int y = horizon - 16; y < horizon; ++y)
     for (int x = static_cast<int>(sun_x) - 16; x <= sun_x + 16; ++x)
       if (std::hypot(x - sun_x, y - horizon) <= 16) put(c, x, y, nearest_shade(warm, 1.0));
 
-  // Icebergs with flat tops and steep sides: the faces towards the sun glow warm, the
-  // others stand in blue shadow.
-  struct berg {
-    double x, width, height;
+  // Icebergs against the dawn: each is outlined by a run of straight edges from the
+  // waterline up and down again, and cut into faces by ridges that slant down to the
+  // water. The face towards the sun glows pale rose, the others stand in blue shadow,
+  // each a little lighter or darker than its neighbour; the tops catch the dawn.
+  struct ridge {
+    double top, bottom;  // across the berg, where it leaves the outline and meets the water
   };
-  const berg bergs[] = {{44, 50, 24}, {212, 76, 34}, {286, 36, 14}, {150, 16, 6}};
-  for (const berg& b : bergs)
-    for (int x = static_cast<int>(b.x - b.width / 2); x <= b.x + b.width / 2; ++x) {
-      const double t = std::abs(x - b.x) / (b.width / 2);
-      const double shoulder = t < 0.7 ? 1.0 : 1 - (t - 0.7) / 0.3 * 0.85;
-      const double jag = (value_noise(x / 4.0, b.x, 501) - 0.5) * 3;
-      const int top = horizon - static_cast<int>(b.height * shoulder + jag);
-      const double crest = b.x + (sun_x < b.x ? -1 : 1) * b.width * 0.18;
-      const bool sunward = sun_x < b.x ? x < crest : x > crest;
-      for (int y = top; y < horizon; ++y) {
-        const double down = (y - top) / b.height;
-        const double streak = value_noise(x / 2.0, y / 9.0, 502);
-        if (y - top < 2)  // the snow on top catches the dawn
-          put(c, x, y, dithered_shade(warm, 0.85 + 0.15 * streak, x, y));
-        else if (sunward)
-          put(c, x, y,
-              dithered_shade(part_of(warm, 0.45, 0.95), 0.9 - 0.5 * down + 0.2 * streak, x, y));
-        else
-          put(c, x, y,
-              dithered_shade(part_of(ice, 0.25, 0.7), 0.8 - 0.5 * down + 0.2 * streak, x, y));
+  struct berg {
+    double x;
+    std::vector<std::array<double, 2>> outline;  // (across, height), from left to right
+    std::vector<ridge> ridges;                   // from left to right
+    std::vector<double> face_light;              // one more than the ridges; sunlit above 1
+  };
+  const berg bergs[] = {
+      {44,
+       {{-22, 0},
+        {-19, 12},
+        {-14, 16},
+        {-9, 28},
+        {-5, 32},
+        {0, 30},
+        {4, 21},
+        {12, 17},
+        {18, 9},
+        {22, 0}},
+       {{-9, -12}, {0, 6}},
+       {0.45, 0.7, 1.85}},
+      {212,
+       {{-42, 0},
+        {-38, 18},
+        {-34, 26},
+        {-20, 28},
+        {-16, 33},
+        {-2, 36},
+        {6, 35},
+        {10, 29},
+        {22, 27},
+        {30, 24},
+        {35, 12},
+        {38, 0}},
+       {{-20, -26}, {-2, -6}, {22, 26}},
+       {1.85, 0.85, 0.62, 0.42}},
+      {286, {{-16, 0}, {-13, 8}, {-6, 10}, {8, 12}, {14, 6}, {17, 0}}, {{-6, -9}}, {1.75, 0.6}},
+  };
+  const shade_path glow = join_paths({part_of(violet, 0.45, 0.95), part_of(warm, 0.9, 1.0)});
+  const shade_path shadow = part_of(ice, 0.3, 0.8);
+  for (const berg& b : bergs) {
+    double tallest = 0;
+    for (const auto& [across, height] : b.outline) tallest = std::max(tallest, height);
+    for (std::size_t edge = 0; edge + 1 < b.outline.size(); ++edge) {
+      const auto [x0, h0] = b.outline[edge];
+      const auto [x1, h1] = b.outline[edge + 1];
+      for (int x = static_cast<int>(std::ceil(b.x + x0)); x < b.x + x1; ++x) {
+        const double height = h0 + (h1 - h0) * (x - b.x - x0) / (x1 - x0);
+        const int top = horizon - static_cast<int>(std::lround(height));
+        for (int y = top; y < horizon; ++y) {
+          // The face: how many ridges lie left of the pixel at its height.
+          const double rise = (horizon - y) / tallest;
+          std::size_t face = 0;
+          while (face < b.ridges.size() &&
+                 x - b.x >
+                     b.ridges[face].bottom + (b.ridges[face].top - b.ridges[face].bottom) * rise)
+            ++face;
+          const double light = b.face_light[face];
+          const bool sunlit = light > 1;
+          const double down = (y - top) / tallest;
+          const double streak = value_noise(x / 2.0, y / 9.0, 502) - 0.5;
+          const double shade = (sunlit ? light - 1 : light) - 0.4 * down + 0.2 * streak;
+          std::uint8_t colour = dithered_shade(sunlit ? glow : shadow, shade, x, y);
+          if (y - top < 1 + (tallest > 20))  // the snow on top catches the dawn
+            colour = dithered_shade(warm, sunlit ? 0.95 : 0.8, x, y);
+          put(c, x, y, colour);
+        }
       }
     }
+  }
 
-  // The sea: the sky and the bergs mirrored in slow swell, and the sun's path of gold.
+  // The sea: the sky and the bergs mirrored in slow swell, its troughs a shade darker and
+  // longer as they come nearer, and the sun's path of gold.
   for (int y = horizon; y < screen_height; ++y) {
     const int depth = y - horizon;
     for (int x = 0; x < screen_width; ++x) {
       const double wave = std::sin(y * 1.3 + x * 0.04) * (0.5 + depth * 0.06);
       const int source_x = std::clamp(x + static_cast<int>(std::lround(wave)), 0, screen_width - 1);
       const int source_y = std::max(0, horizon - 1 - depth);
-      std::uint8_t colour = ice_shade_step(get(c, source_x, source_y), 8 + depth / 10);
-      if (value_noise(x / 25.0, y / 1.1, 503) < 0.25)
-        colour = dithered_shade(part_of(steel, 0.1, 0.4), 0.5, x, y);
+      const double swell = value_noise(x / (12.0 + depth * 1.2), y / 1.1, 503);
+      const int trough = swell < 0.3 ? 2 + depth / 16 : 0;
+      std::uint8_t colour = ice_shade_step(get(c, source_x, source_y), 8 + depth / 10 + trough);
       const double path_width = 8 + depth * 0.6;
       const double edge = 1 - std::abs(x - sun_x) / path_width;
       if (edge > 0 && value_noise(x / 3.0, y * 1.4, 504) * edge > 0.35)
@@ -225,6 +308,9 @@ canvas closing_picture() {
       put(c, x, y, colour);
     }
   }
+
+  // The last stars, after the sea so that none is mirrored in it.
+  scatter_ice_stars(c, 50, 0.01, 29);
 
   const lettering_style frost{ice_path(ice_ramp::ice)[8], 0, 2, [](double row, int x, int y) {
                                 return dithered_shade(

@@ -63,15 +63,28 @@ canvas dusk_city() {
     }
   scatter_stars(c, 60, 0.012, 11);
 
-  // Thin clouds, lit from below by the sunken sun.
-  for (int y = 20; y < horizon - 20; ++y)
+  // Long thin clouds lit from below by the sunken sun: dark slate on top, rose in the
+  // middle and a glowing rim along the underside, warmer the lower and the nearer the sun.
+  const shade_path cloud =
+      join_paths({stepped_path(100, 3), stepped_path(198, 9), stepped_path(133, 6)});
+  const auto cloud_density = [](int x, int y) {
+    return fractal_noise(x / 90.0, y / 4.0, 3, 23) * smoothstep(14, 36, y) *
+           (1 - smoothstep(92, 108, y));
+  };
+  constexpr double cloud_edge = 0.57;
+  const auto in_cloud = [&](int x, int y) { return cloud_density(x, y) >= cloud_edge; };
+  for (int y = 14; y < horizon - 16; ++y)
     for (int x = 0; x < screen_width; ++x) {
-      const double n = fractal_noise(x / 70.0, y / 5.0, 4, 23);
-      const double band = smoothstep(0.56, 0.72, n) * smoothstep(20, 50, y);
-      if (band > dither_threshold(x, y)) {
-        const double lit = clamp01((y - 20.0) / 80.0 + 0.3 * std::exp(-std::abs(x - sun_x) / 70.0));
-        put(c, x, y, dithered_shade(stepped_path(196, 12), lit * (0.5 + 0.5 * band), x, y));
-      }
+      // No wisps of a single row: a cloud is two rows thick at least.
+      if (!in_cloud(x, y) || (!in_cloud(x, y - 1) && !in_cloud(x, y + 1))) continue;
+      const bool underside = !in_cloud(x, y + 1) || !in_cloud(x, y + 2);
+      const bool top = !in_cloud(x, y - 1);
+      const double lowness = (y - 14.0) / 92.0;
+      const double near_sun = std::exp(-std::abs(x - sun_x) / 80.0);
+      const double glow = lowness * 0.7 + near_sun * 0.3;
+      const double light = 0.05 + 0.45 * glow + (underside ? 0.1 + 0.3 * glow : 0.0) -
+                           (top ? 0.06 : 0.0) + 0.3 * (cloud_density(x, y) - cloud_edge);
+      put(c, x, y, nearest_shade(cloud, light));
     }
 
   // The sun, striped in its lower half as it sinks.
@@ -228,19 +241,39 @@ canvas group_title_card() {
     put(c, x, y, 64);
   }
 
-  // The group's name in chrome, and a word under it.
-  const lettering_style chrome{161, 0, 2, [](double row, int x, int y) {
-                                 if (row < 0.5)
-                                   return dithered_shade(ramps::grey(), 1.0 - row * 1.3, x, y);
-                                 return dithered_shade(
-                                     join_paths({stepped_path(4, 13), stepped_path(58, 7)}),
-                                     (row - 0.5) * 2.0, x, y);
-                               }};
-  paint_lettering_centred(c, text_mask("Tesseric Korvan", 1), 126, chrome);
-  const lettering_style small{161, 0, 1, [](double row, int x, int y) {
-                                return dithered_shade(stepped_path(216, 9), 1 - row * 0.6, x, y);
-                              }};
-  paint_lettering_centred(c, text_mask("proudly presents", 0), 168, small);
+  // The group's name in chrome: the sky mirrored above the metal's horizon line, the
+  // glow of the floor below it, its edges soft. The words under it stand in pale lavender
+  // on the dark floor, clear of the nearest grid line.
+  const shade_path chrome_sky =
+      join_paths({stepped_path(8, 9), stepped_path(109, 4), stepped_path(61, 4)});
+  const shade_path chrome_floor = stepped_path(148, 13);
+  const lettering_style chrome{.outline = 161,
+                               .shadow = 0,
+                               .shadow_offset = 2,
+                               .fill =
+                                   [&](double row, int, int) {
+                                     if (row < 0.6) return nearest_shade(chrome_sky, row / 0.6);
+                                     if (row < 0.65) return std::uint8_t{163};
+                                     return nearest_shade(chrome_floor, (row - 0.65) / 0.35);
+                                   },
+                               .darker = ramp_shade_step,
+                               .edge_steps = 3,
+                               .outline_width = 2};
+  paint_lettering_centred(c, scaled_text_mask("Tesseric Korvan", 2.5, 3.0), 122, chrome);
+  // Glints on the metal, at the tops of the T and the K.
+  for (auto [x, y] : {std::pair{15, 129}, {193, 129}}) {
+    for (int arm = 1; arm <= 3; ++arm) {
+      const std::uint8_t shade = arm == 1 ? 62 : arm == 2 ? 59 : 55;
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        put(c, x + dx * arm, y + dy * arm, shade);
+    }
+    put(c, x, y, 64);
+  }
+  const lettering_style small{
+      161, 0, 1, [](double row, int x, int y) {
+        return dithered_shade(join_paths({stepped_path(104, 9), {62, 64}}), 1 - row * 0.55, x, y);
+      }};
+  paint_lettering_centred(c, text_mask("proudly presents", 0), 179, small);
   return c;
 }
 
@@ -315,7 +348,18 @@ canvas loading_screen() {
       }
   };
   paint_ring(false);
-  // The planet: striped clouds of amber and rose, lit from the upper left.
+  // The planet: belts of rose between zones of amber, lit from the upper left. The belts
+  // run along the planet's latitudes about the pole the rings turn around (tipped towards
+  // the viewer, so they curve with the sphere), and blend into the zones over a few pixels.
+  const double pole_x = std::sqrt(1 - ring_tilt * ring_tilt) * std::sin(ring_slope),
+               pole_y = -std::sqrt(1 - ring_tilt * ring_tilt) * std::cos(ring_slope),
+               pole_z = ring_tilt;
+  // Two directions in the plane of the equator, to tell the longitude by: one across the
+  // screen and one (the pole times it) towards the viewer.
+  const double across_x = pole_y / std::hypot(pole_x, pole_y),
+               across_y = -pole_x / std::hypot(pole_x, pole_y);
+  const double facing_x = -pole_z * across_y, facing_y = pole_z * across_x,
+               facing_z = pole_x * across_y - pole_y * across_x;
   const double lx = -0.55, ly = -0.5, lz = 0.67;
   for (int y = static_cast<int>(cy - radius); y <= cy + radius; ++y)
     for (int x = static_cast<int>(cx - radius); x <= cx + radius; ++x) {
@@ -324,12 +368,27 @@ canvas loading_screen() {
       if (rr > 1) continue;
       const double nz = std::sqrt(1 - rr);
       const double light = std::max(0.0, nx * lx + ny * ly + nz * lz);
-      const double latitude = ny + 0.18 * nx;  // the stripes follow the tilt of the rings
-      const double stripe =
-          std::sin(latitude * 17 + 2.5 * fractal_noise(nx * 3 + 5, latitude * 9, 3, 91));
-      const shade_path& path = stripe > 0.1 ? ramps::amber() : ramps::rose();
-      const double shade = 0.08 + 0.92 * std::pow(light, 0.8) * (0.85 + 0.15 * stripe);
-      put(c, x, y, dithered_shade(path, shade, x, y));
+      const double latitude =
+          std::asin(std::clamp(nx * pole_x + ny * pole_y + nz * pole_z, -1.0, 1.0));
+      const double longitude =
+          std::atan2(nx * facing_x + ny * facing_y + nz * facing_z, nx * across_x + ny * across_y);
+      // Slow waves along the edges of the belts.
+      const double wavy = latitude + 0.025 * std::sin(longitude * 5 + latitude * 9) +
+                          0.02 * (fractal_noise(longitude * 2.5, latitude * 6, 2, 91) - 0.5);
+      // 1 in a zone, 0 in a belt; the edge between them is a soft step across the latitude.
+      // Round the poles the belts give way to a dimmer haze.
+      const double polar = smoothstep(0.95, 1.3, std::abs(latitude));
+      const double banded =
+          smoothstep(-0.25, 0.25, std::sin(wavy * 12 + 0.4) + 0.35 * std::sin(wavy * 27));
+      const double zone = banded + (1 - banded) * polar;
+      // Finer streaks within the bands; the limb darkens.
+      const double texture = (0.9 + 0.1 * std::sin(wavy * 31)) * (1 - 0.25 * polar);
+      const double shade =
+          (0.06 + 0.94 * std::pow(light, 0.85)) * texture * (0.8 + 0.2 * std::sqrt(nz));
+      const bool amber = zone > dither_threshold(x + 3, y + 5);
+      put(c, x, y,
+          dithered_shade(amber ? ramps::amber() : ramps::rose(), shade * (amber ? 1.0 : 0.92), x,
+                         y));
     }
   paint_ring(true);
 

@@ -1,6 +1,7 @@
 #include "assets/lettering.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/font.h"
 
@@ -32,7 +33,7 @@ ink_mask doubled(const ink_mask& mask) {
       };
       for (int corner = 0; corner < 4; ++corner) {
         const int tx = x * 2 + (corner & 1), ty = y * 2 + (corner >> 1);
-        result.ink[ty * result.width + tx] = corners[corner] ? 1 : 0;
+        result.ink[ty * result.width + tx] = corners[corner] ? 255 : 0;
       }
     }
   }
@@ -67,8 +68,36 @@ ink_mask text_mask(std::string_view text, int doublings) {
     for (int row = 0; row < height; ++row)
       for (int column = 0; column < cell_width; ++column)
         mask.ink[row * mask.width + static_cast<int>(i) * cell_width + column] =
-            glyph_ink(static_cast<std::uint8_t>(text[i]), height, column, row);
+            glyph_ink(static_cast<std::uint8_t>(text[i]), height, column, row) ? 255 : 0;
   for (int i = 0; i < doublings; ++i) mask = doubled(mask);
+  return mask;
+}
+
+ink_mask scaled_text_mask(std::string_view text, double across, double down) {
+  constexpr int fine_doublings = 3, fine = 1 << fine_doublings;
+  const ink_mask large = text_mask(text, fine_doublings);
+  // The fine pixels across and down one pixel of the result.
+  const double footprint_x = fine / across, footprint_y = fine / down;
+  ink_mask mask{static_cast<int>(std::ceil(large.width / footprint_x)),
+                static_cast<int>(std::ceil(large.height / footprint_y)),
+                {}};
+  mask.ink.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
+  // The share of each fine pixel that falls inside [from, to), along one axis.
+  const auto overlap = [](int fine_pixel, double from, double to) {
+    return std::max(
+        0.0, std::min(to, fine_pixel + 1.0) - std::max(from, static_cast<double>(fine_pixel)));
+  };
+  for (int y = 0; y < mask.height; ++y)
+    for (int x = 0; x < mask.width; ++x) {
+      const double x0 = x * footprint_x, x1 = x0 + footprint_x;
+      const double y0 = y * footprint_y, y1 = y0 + footprint_y;
+      double covered = 0;
+      for (int fy = static_cast<int>(y0); fy < y1; ++fy)
+        for (int fx = static_cast<int>(x0); fx < x1; ++fx)
+          if (large.at(fx, fy)) covered += overlap(fx, x0, x1) * overlap(fy, y0, y1);
+      mask.ink[y * mask.width + x] = static_cast<std::uint8_t>(
+          std::lround(255 * std::min(1.0, covered / (footprint_x * footprint_y))));
+    }
   return mask;
 }
 
@@ -81,7 +110,7 @@ ink_mask grown(const ink_mask& mask, int radius) {
         for (int dx = -radius; dx <= radius; ++dx)
           if (dx * dx + dy * dy <= radius * radius + radius &&
               mask.at(x - radius + dx, y - radius + dy)) {
-            result.ink[y * result.width + x] = 1;
+            result.ink[y * result.width + x] = 255;
             break;
           }
   return result;
@@ -89,14 +118,16 @@ ink_mask grown(const ink_mask& mask, int radius) {
 
 void paint_lettering(canvas& c, const ink_mask& mask, int left, int top,
                      const lettering_style& style) {
-  const ink_mask outline = grown(mask, 1);
+  const int width = style.outline_width;
+  const ink_mask outline = grown(mask, width);
   for (int y = 0; y < outline.height; ++y)
     for (int x = 0; x < outline.width; ++x)
       if (outline.at(x, y))
-        put(c, left - 1 + x + style.shadow_offset, top - 1 + y + style.shadow_offset, style.shadow);
+        put(c, left - width + x + style.shadow_offset, top - width + y + style.shadow_offset,
+            style.shadow);
   for (int y = 0; y < outline.height; ++y)
     for (int x = 0; x < outline.width; ++x)
-      if (outline.at(x, y)) put(c, left - 1 + x, top - 1 + y, style.outline);
+      if (outline.at(x, y)) put(c, left - width + x, top - width + y, style.outline);
   // The fill runs from the top of the ink to its bottom, not over the empty cell rows.
   int ink_top = mask.height, ink_bottom = 0;
   for (int y = 0; y < mask.height; ++y)
@@ -105,8 +136,14 @@ void paint_lettering(canvas& c, const ink_mask& mask, int left, int top,
   const double ink_rows = std::max(1, ink_bottom - ink_top);
   for (int y = 0; y < mask.height; ++y) {
     const double row_fraction = std::clamp((y - ink_top) / ink_rows, 0.0, 1.0);
-    for (int x = 0; x < mask.width; ++x)
-      if (mask.at(x, y)) put(c, left + x, top + y, style.fill(row_fraction, left + x, top + y));
+    for (int x = 0; x < mask.width; ++x) {
+      if (!mask.at(x, y)) continue;
+      std::uint8_t colour = style.fill(row_fraction, left + x, top + y);
+      if (style.darker)
+        colour = style.darker(
+            colour, static_cast<int>(std::lround((1 - mask.coverage(x, y)) * style.edge_steps)));
+      put(c, left + x, top + y, colour);
+    }
   }
 }
 

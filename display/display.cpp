@@ -392,7 +392,8 @@ void write_teletype(std::string_view text) {
   const int columns = s.mode->text_columns;
   const int rows = s.mode->text_rows;
   work done;
-  // The teletype scrolls the whole screen, row 25 included, when it leaves the last row.
+  // Kept: the PC's teletype scrolls the whole screen, row 25 included, when it leaves the
+  // last row, where print_line keeps off row 25.
   auto next_row = [&] {
     if (s.cursor_row >= rows) {
       if (draws_text(s)) scroll_up(s, 1, rows, done);

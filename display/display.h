@@ -3,6 +3,7 @@
 // Every operation is synchronous and reports a refused request by raising error 5
 // ("Illegal function call"); a refused request changes nothing. Each operation charges
 // its cost to the virtual clock when it has finished.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "display/display_state.h"
+#include "services/reals.h"
 
 namespace display {
 
@@ -50,22 +52,38 @@ rgb6 colour_of_number(int colour_number);
 const std::array<rgb6, 256>& default_mode13_palette();
 
 // ---- Drawing primitives and block transfer (modes 9 and 13) --------------------------
-// Coordinates are passed as singles; 16-bit integers are exact in a single and so are
+// Coordinates are passed as singles: a working value is rounded to single when it is
+// passed, as every real argument is. 16-bit integers are exact in a single and so are
 // taken as they are. A real becomes a pixel coordinate by the real-to-integer rule.
-void set_pixel(float x, float y, int attribute);
-std::int16_t read_pixel(float x, float y);
-void draw_line(float x1, float y1, float x2, float y2, int attribute = -1, std::int16_t style = -1);
-void draw_line_to(float x2, float y2, int attribute = -1, std::int16_t style = -1);
-void fill_box(float x1, float y1, float x2, float y2, int attribute = -1, std::int16_t style = -1);
-void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer,
+using services::single;
+void set_pixel(single x, single y, int attribute);
+std::int16_t read_pixel(single x, single y);
+void draw_line(single x1, single y1, single x2, single y2, int attribute = -1,
+               std::int16_t style = -1);
+void draw_line_to(single x2, single y2, int attribute = -1, std::int16_t style = -1);
+void fill_box(single x1, single y1, single x2, single y2, int attribute = -1,
+              std::int16_t style = -1);
+void capture_block(single x1, single y1, single x2, single y2, std::span<std::uint8_t> buffer,
                    std::size_t offset = 0);
-void put_block(float x, float y, std::span<const std::uint8_t> buffer, std::size_t offset,
+void put_block(single x, single y, std::span<const std::uint8_t> buffer, std::size_t offset,
                int put_mode);
 // The block operations with their points as 16-bit integers, as the scrollers pass them.
-void capture_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer,
-                   std::size_t offset = 0);
-void put_block(int x, int y, std::span<const std::uint8_t> buffer, std::size_t offset,
-               int put_mode);
+// Only int arguments choose these; a float or double argument is a real and takes the
+// forms above (rounded, not cut to an integer).
+void capture_whole_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer,
+                         std::size_t offset);
+void put_whole_block(int x, int y, std::span<const std::uint8_t> buffer, std::size_t offset,
+                     int put_mode);
+template <std::same_as<int> Whole>
+void capture_block(Whole x1, Whole y1, Whole x2, Whole y2, std::span<std::uint8_t> buffer,
+                   std::size_t offset = 0) {
+  capture_whole_block(x1, y1, x2, y2, buffer, offset);
+}
+template <std::same_as<int> Whole>
+void put_block(Whole x, Whole y, std::span<const std::uint8_t> buffer, std::size_t offset,
+               int put_mode) {
+  put_whole_block(x, y, buffer, offset, put_mode);
+}
 void copy_page(int source, int destination);
 
 // Bytes a captured block of this size takes in the current mode, header included.

@@ -12,6 +12,9 @@
 #include "services/reals.h"
 
 namespace display {
+
+using services::single;
+
 namespace {
 
 // The text mode has no pixels: every drawing operation refuses it.
@@ -22,29 +25,31 @@ const mode_description& require_graphics(const display_state& s) {
 
 // A coordinate that is not a whole number of the 16-bit range: rounded a half to even
 // into 32 bits, of which the low 16 bits count. Kept out of line, away from the usual case.
-[[gnu::noinline]] std::int16_t to_coordinate_rounded(float value) {
+[[gnu::noinline]] std::int16_t to_coordinate_rounded(single value) {
   // The conversion raises error 6 beyond 32 bits; the call is charged before that.
-  if (!(value >= -2147483648.0f && value < 2147483648.0f)) charge();
+  const float v = as_float(value);
+  if (!(v >= -2147483648.0f && v < 2147483648.0f)) charge();
   const std::int32_t whole = services::to_int32(value);
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole)));
 }
 
 // A whole number of the 16-bit range, the usual argument, is its own coordinate; it
 // converts without side effects (-32768 takes the rounding path, which gives the same).
-inline bool whole_coordinate(float value, std::int16_t& coordinate) {
-  if (!(std::fabs(value) <= 32767.0f)) return false;
-  const auto whole = static_cast<std::int32_t>(value);
+inline bool whole_coordinate(single value, std::int16_t& coordinate) {
+  const float v = as_float(value);
+  if (!(std::fabs(v) <= 32767.0f)) return false;
+  const auto whole = static_cast<std::int32_t>(v);
   coordinate = static_cast<std::int16_t>(whole);
-  return static_cast<float>(whole) == value;
+  return static_cast<float>(whole) == v;
 }
 
 // A real coordinate: nearest integer, a half to even, into 32 bits; the low 16 bits count.
-inline std::int16_t to_coordinate(float value) {
+inline std::int16_t to_coordinate(single value) {
   std::int16_t coordinate;
   return whole_coordinate(value, coordinate) ? coordinate : to_coordinate_rounded(value);
 }
 
-point to_point(float x, float y) {
+point to_point(single x, single y) {
   const std::int16_t px = to_coordinate(x);
   return {px, to_coordinate(y)};
 }
@@ -52,7 +57,7 @@ point to_point(float x, float y) {
 // The side-effect-free conversion of a point with whole coordinates. The block transfers
 // convert this way before their first call, so the coordinates stay in registers; when it
 // fails they convert again through to_point, in the usual order.
-inline bool whole_point(float x, float y, point& p) {
+inline bool whole_point(single x, single y, point& p) {
   // Both converted, whatever the first gives, so no branch sits between them.
   const bool whole_x = whole_coordinate(x, p.x);
   const bool whole_y = whole_coordinate(y, p.y);
@@ -74,7 +79,7 @@ bool on_screen(const mode_description& m, int x, int y) {
 struct point_pair {
   point first, second;
 };
-point_pair points_in_order(display_state& s, float x1, float y1, float x2, float y2) {
+point_pair points_in_order(display_state& s, single x1, single y1, single x2, single y2) {
   const point first = to_point(x1, y1);
   s.last_point = first;
   const point second = to_point(x2, y2);
@@ -94,9 +99,9 @@ int outcode(const mode_description& m, point p) {
          (p.y > m.height - 1 ? 8 : 0);
 }
 
-// A clipping division. The 16-bit divide is refused with error 6 when the dividend's
-// magnitude has more than 14 bits beyond the divisor's, even where the quotient would fit:
-// the original's check, kept.
+// A clipping division in 16 bits.
+// Kept: the PC refused it with error 6 when the dividend's magnitude has more than 14 bits
+// beyond the divisor's, even where the quotient would fit; only absurd lines meet it.
 std::int32_t clip_quotient(std::int32_t dividend, std::int16_t divisor) {
   const int excess = std::bit_width(static_cast<std::uint32_t>(std::abs(dividend))) -
                      std::bit_width(static_cast<std::uint32_t>(std::abs(divisor)));
@@ -128,8 +133,8 @@ struct segment {
 bool clip(const mode_description& m, segment& seg) {
   const auto right = static_cast<std::int16_t>(m.width - 1);
   const auto bottom = static_cast<std::int16_t>(m.height - 1);
-  // Exact arithmetic needs at most four rounds per end; the bound is a mended fault: rounded
-  // ends of huge lines could chase each other forever.
+  // Mended: rounded ends of huge lines could chase each other for ever; exact arithmetic
+  // needs at most four rounds per end, so after 1000 the line is dropped.
   for (int round = 0; round < 1000; ++round) {
     const int c1 = outcode(m, seg.first);
     const int c2 = outcode(m, seg.second);
@@ -185,8 +190,8 @@ std::int64_t draw_segment(display_state& s, const segment& seg, std::uint8_t col
     }
   };
   if (dx > dy) {
-    // The error term steps a row once j * dy / dx + 3/4 reaches the next whole number:
-    // the original's early threshold, kept on purpose.
+    // Kept: the error term steps a row once j * dy / dx + 3/4 reaches the next whole
+    // number, the PC's early threshold, so the lines are the ones it drew.
     int e = 4 * dy - dx;
     for (int j = 0; j <= dx; ++j) {
       plot(j);
@@ -264,7 +269,7 @@ std::size_t data_size(const mode_description& m, int width, int height) {
 
 }  // namespace
 
-void set_pixel(float x, float y, int attribute) {
+void set_pixel(single x, single y, int attribute) {
   note_screen_used();
   display_state& s = state();
   const mode_description& m = require_graphics(s);
@@ -280,7 +285,7 @@ void set_pixel(float x, float y, int attribute) {
   charge(single_pixels(m, 1));
 }
 
-std::int16_t read_pixel(float x, float y) {
+std::int16_t read_pixel(single x, single y) {
   note_screen_used();
   const display_state& s = state();
   const mode_description& m = require_graphics(s);
@@ -298,7 +303,7 @@ namespace {
 // An operation's coordinates that are not all whole numbers convert after the checks that
 // come before them, in the usual order. Out of line, so that the usual case keeps its
 // arguments in registers across its first calls.
-[[gnu::noinline]] void draw_line_rounded(float x1, float y1, float x2, float y2, int attribute,
+[[gnu::noinline]] void draw_line_rounded(single x1, single y1, single x2, single y2, int attribute,
                                          std::int16_t style) {
   note_screen_used();
   display_state& s = state();
@@ -308,7 +313,7 @@ namespace {
 }
 }  // namespace
 
-void draw_line(float x1, float y1, float x2, float y2, int attribute, std::int16_t style) {
+void draw_line(single x1, single y1, single x2, single y2, int attribute, std::int16_t style) {
   point first{}, second{};
   const bool whole_first = whole_point(x1, y1, first);
   const bool whole_second = whole_point(x2, y2, second);
@@ -320,7 +325,7 @@ void draw_line(float x1, float y1, float x2, float y2, int attribute, std::int16
   line_between(s, first, second, attribute, style);
 }
 
-void draw_line_to(float x2, float y2, int attribute, std::int16_t style) {
+void draw_line_to(single x2, single y2, int attribute, std::int16_t style) {
   note_screen_used();
   display_state& s = state();
   require_graphics(s);
@@ -330,7 +335,7 @@ void draw_line_to(float x2, float y2, int attribute, std::int16_t style) {
   line_between(s, first, second, attribute, style);
 }
 
-void fill_box(float x1, float y1, float x2, float y2, int attribute, std::int16_t /*style*/) {
+void fill_box(single x1, single y1, single x2, single y2, int attribute, std::int16_t /*style*/) {
   note_screen_used();
   display_state& s = state();
   const mode_description& m = require_graphics(s);
@@ -407,7 +412,7 @@ inline void capture_rectangle(display_state& s, point first, point second,
 }
 
 // As draw_line_rounded: coordinates that are not whole numbers, in the usual order.
-[[gnu::noinline]] void capture_block_rounded(float x1, float y1, float x2, float y2,
+[[gnu::noinline]] void capture_block_rounded(single x1, single y1, single x2, single y2,
                                              std::span<std::uint8_t> buffer, std::size_t offset) {
   note_screen_used();
   display_state& s = state();
@@ -428,7 +433,7 @@ inline void capture_between(point first, point second, std::span<std::uint8_t> b
 }
 }  // namespace
 
-void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_t> buffer,
+void capture_block(single x1, single y1, single x2, single y2, std::span<std::uint8_t> buffer,
                    std::size_t offset) {
   point first{}, second{};
   const bool whole_first = whole_point(x1, y1, first);
@@ -437,9 +442,50 @@ void capture_block(float x1, float y1, float x2, float y2, std::span<std::uint8_
   capture_between(first, second, buffer, offset);
 }
 
-void capture_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer,
-                   std::size_t offset) {
-  capture_between(integer_point(x1, y1), integer_point(x2, y2), buffer, offset);
+namespace {
+// One byte per row from one column to another; the scrollers' twelve rows unrolled.
+inline void copy_column(std::uint8_t* to, int to_stride, const std::uint8_t* from, int from_stride,
+                        int height) {
+  if (height == 12) {
+#pragma GCC unroll 12
+    for (int r = 0; r < 12; ++r) to[r * to_stride] = from[r * from_stride];
+    return;
+  }
+  for (int r = 0; r < height; ++r) to[r * to_stride] = from[r * from_stride];
+}
+
+[[gnu::noinline]] void capture_whole_rectangle(point first, point second,
+                                               std::span<std::uint8_t> buffer, std::size_t offset) {
+  capture_between(first, second, buffer, offset);
+}
+}  // namespace
+
+void capture_whole_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer,
+                         std::size_t offset) {
+  const point first = integer_point(x1, y1), second = integer_point(x2, y2);
+  display_state& s = state();
+  // The scrollers' usual block, one column in mode 13: the same checks and the same
+  // charge as the general capture, without its loops. Anything else, a refusal included,
+  // takes the general path, before which nothing here has changed.
+  if (s.mode == &graphics_mode_13 && first.x == second.x) {
+    const int width = graphics_mode_13.width;
+    const int top = std::min(first.y, second.y);
+    const int height = std::abs(second.y - first.y) + 1;
+    const bool fits = on_screen(graphics_mode_13, first.x, first.y) &&
+                      on_screen(graphics_mode_13, second.x, second.y) && offset <= buffer.size() &&
+                      buffer.size() - offset >= static_cast<std::size_t>(4 + height);
+    if (fits) {
+      note_screen_used();
+      s.last_point = second;
+      std::uint8_t* block = buffer.data() + offset;
+      store_word(block, 8);
+      store_word(block + 2, height);
+      copy_column(block + 4, 1, s.mode13_window.data() + top * width + first.x, width, height);
+      charge(work{.mode13_pixels = height});
+      return;
+    }
+  }
+  capture_whole_rectangle(first, second, buffer, offset);
 }
 
 namespace {
@@ -457,7 +503,7 @@ inline void put_at(display_state& s, point p, std::span<const std::uint8_t> buff
   const int height = load_word(block + 2);
   if (!on_screen(m, p.x, p.y) || !on_screen(m, p.x + width - 1, p.y + height - 1))
     refuse(services::error_number::illegal_function_call);
-  // A header promising more pixels than the buffer holds is refused (mended: it read past it).
+  // Mended: a header promising more pixels than the buffer holds read past it; refused.
   if (buffer.size() - offset < 4 + data_size(m, width, height))
     refuse(services::error_number::illegal_function_call);
 
@@ -492,7 +538,7 @@ inline void put_at(display_state& s, point p, std::span<const std::uint8_t> buff
 }
 
 // As draw_line_rounded: a place that is not whole numbers, in the usual order.
-[[gnu::noinline]] void put_block_rounded(float x, float y, std::span<const std::uint8_t> buffer,
+[[gnu::noinline]] void put_block_rounded(single x, single y, std::span<const std::uint8_t> buffer,
                                          std::size_t offset, int put_mode) {
   note_screen_used();
   display_state& s = state();
@@ -516,16 +562,44 @@ inline void put_at_point(point p, std::span<const std::uint8_t> buffer, std::siz
 }
 }  // namespace
 
-void put_block(float x, float y, std::span<const std::uint8_t> buffer, std::size_t offset,
+void put_block(single x, single y, std::span<const std::uint8_t> buffer, std::size_t offset,
                int put_mode) {
   point p{};
   if (!whole_point(x, y, p)) return put_block_rounded(x, y, buffer, offset, put_mode);
   put_at_point(p, buffer, offset, put_mode);
 }
 
-void put_block(int x, int y, std::span<const std::uint8_t> buffer, std::size_t offset,
-               int put_mode) {
-  put_at_point(integer_point(x, y), buffer, offset, put_mode);
+namespace {
+[[gnu::noinline]] void put_whole_rectangle(point p, std::span<const std::uint8_t> buffer,
+                                           std::size_t offset, int put_mode) {
+  put_at_point(p, buffer, offset, put_mode);
+}
+}  // namespace
+
+void put_whole_block(int x, int y, std::span<const std::uint8_t> buffer, std::size_t offset,
+                     int put_mode) {
+  const point p = integer_point(x, y);
+  display_state& s = state();
+  // As in capture_whole_block: one column replacing the screen's pixels in mode 13.
+  if (s.mode == &graphics_mode_13 && put_mode == 3 && offset <= buffer.size() &&
+      buffer.size() - offset >= 4) {
+    const std::uint8_t* block = buffer.data() + offset;
+    const int width = graphics_mode_13.width;
+    const int height = load_word(block + 2);
+    const bool fits = load_word(block) / 8 == 1 && height > 0 &&
+                      on_screen(graphics_mode_13, p.x, p.y) &&
+                      on_screen(graphics_mode_13, p.x, p.y + height - 1) &&
+                      buffer.size() - offset >= static_cast<std::size_t>(4 + height);
+    if (fits) {
+      note_screen_used();
+      s.last_point = p;
+      copy_column(s.mode13_window.data() + p.y * width + p.x, width, block + 4, 1, height);
+      note_visible_drawing(s);
+      charge(work{.mode13_pixels = height});
+      return;
+    }
+  }
+  put_whole_rectangle(p, buffer, offset, put_mode);
 }
 
 void copy_page(int source, int destination) {

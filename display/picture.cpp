@@ -74,8 +74,8 @@ void load_picture(std::string_view file_name) {
   const std::uint32_t offset = header[3] | header[4] << 8;
   const std::uint32_t length = header[5] | header[6] << 8;
   const std::uint32_t address = segment * 16 + offset;
-  // The header comes from the file: memory outside the mode-13 window is not the
-  // program's to write, so such a load is refused before anything is stored.
+  // Mended: the header could name any memory of the PC; a load that reaches outside the
+  // mode-13 window, by even one byte, is refused before anything is stored.
   if (address < window_start || address + length > window_end)
     return finish(reader, services::error_number::illegal_function_call);
 

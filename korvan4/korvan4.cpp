@@ -17,12 +17,12 @@ namespace korvan4 {
 namespace {
 
 using services::at_statement;
+using services::cosine;
 using services::counting_loop;
+using services::sine;
 using services::single;
-using services::store;
 using services::to_int16;
 using services::to_int32;
-using services::working;
 
 // The continuation point of the error trap, the start of the rotating outline: the
 // program's one numbered label, line 2.
@@ -52,9 +52,7 @@ void palette_map_and_picture(const char* picture_file) {
     services::read_number(1, green);
     services::read_number(1, blue);
     // One real sum, rounded once: (red + 256 green + 65536 blue) / 4.
-    const std::int32_t value =
-        to_int32(static_cast<working>(blue) / 4 * 65536 + 64 * static_cast<working>(green) +
-                 static_cast<working>(red) / 4);
+    const std::int32_t value = to_int32(blue / 4 * 65536 + 64 * green + red / 4);
     display::set_palette_entry(to_int16(entry_counter), value);
   });
   at_statement(0x0078);
@@ -70,12 +68,11 @@ void palette_map_and_picture(const char* picture_file) {
 void glint() {
   at_statement(0x00A0);
   counting_loop(pass_counter, 1, 4096, 1, [] {
-    sample_x = store(services::next_random() * static_cast<working>(319));
-    sample_y = store(services::next_random() * static_cast<working>(12) + 187);
-    streak = store(static_cast<working>(display::read_pixel(sample_x, sample_y)) - 20);
+    sample_x = services::next_random() * 319;
+    sample_y = services::next_random() * 12 + 187;
+    streak = display::read_pixel(sample_x, sample_y) - 20;
     if (streak > 0)
-      display::draw_line(sample_x, sample_y, store(sample_x + static_cast<working>(8)), sample_y,
-                         to_int16(streak));
+      display::draw_line(sample_x, sample_y, sample_x + 8, sample_y, to_int16(streak));
   });
   at_statement(0x00E4);
   display::fill_box(0, 187, 319, 199, 0);
@@ -94,8 +91,7 @@ void bottom_band_scroller() {
       display::put_block(0, 187, block_buffer, 0, 3);
       counting_loop(row_counter, 0, 11, 1, [] {
         services::read_number(1, number_read);
-        display::set_pixel(319, store(188 + static_cast<working>(row_counter)),
-                           to_int16(number_read));
+        display::set_pixel(319, 188 + row_counter, to_int16(number_read));
       });
     });
   });
@@ -109,35 +105,32 @@ void rotating_outline() {
   b = 300;
   d = 1;
   at_statement(0x0224);
-  counting_loop(t, 0, 21, static_cast<working>(0.3f), [] {
+  counting_loop(t, 0, 21, 0.3f, [] {
     display::set_screen_mode(9, std::nullopt, 1, 0);
-    x1 = store(services::cosine(t) * 100);
-    y1 = store(services::sine(t) * 99);
-    // t + 2 is taken with the working precision, not rounded first.
-    x2 = store(services::cosine(static_cast<working>(t) + 2) * 100);
-    y2 = store(services::sine(static_cast<working>(t) + 2) * 99);
-    x2 = store(static_cast<working>(x2) / d);
-    y2 = store(static_cast<working>(y2) / d);
-    x1 = store(static_cast<working>(x1) / d);
-    y1 = store(static_cast<working>(y1) / d);
-    d = store(static_cast<working>(d) + static_cast<working>(0.03f));
-    a = store(static_cast<working>(a) + 15);
-    b = store(static_cast<working>(b) - 8);
+    x1 = cosine(t) * 100;
+    y1 = sine(t) * 99;
+    // t + 2 is a working value: the angle is not rounded to single first.
+    x2 = cosine(t + 2) * 100;
+    y2 = sine(t + 2) * 99;
+    x2 = x2 / d;
+    y2 = y2 / d;
+    x1 = x1 / d;
+    y1 = y1 / d;
+    d = d + 0.03f;
+    a = a + 15;
+    b = b - 8;
     display::fill_box(0, 0, 639, 349, 0);
 
-    const working wx1 = x1, wy1 = y1, wx2 = x2, wy2 = y2, wa = a, wb = b;
-    display::draw_line(store(wx1 + 320 + wa), store(wy1 + 200), store(320 + wa + wx2),
-                       store(wy2 + 200), 15);
-    display::draw_line_to(store(wx2 + 100 + wa), store(wy2 + 200), 15);
-    display::draw_line_to(store(wx1 + 100 + wa), store(wy1 + 200), 15);
+    display::draw_line(x1 + 320 + a, y1 + 200, 320 + a + x2, y2 + 200, 15);
+    display::draw_line_to(x2 + 100 + a, y2 + 200, 15);
+    display::draw_line_to(x1 + 100 + a, y1 + 200, 15);
     // The fourth edge is drawn in the foreground colour, 15 after the mode switch.
-    display::draw_line_to(store(wx1 + 320 + wa), store(wy1 + 200), -1);
+    display::draw_line_to(x1 + 320 + a, y1 + 200, -1);
 
-    display::draw_line(store(wx1 + 320), store(wy1 + 200 + wb), store(320 + wx2),
-                       store(wy2 + 200 + wb), 9);
-    display::draw_line_to(store(wx2 + 100), store(wy2 + 200 + wb), 9);
-    display::draw_line_to(store(wx1 + 100), store(wy1 + 200 + wb), 9);
-    display::draw_line_to(store(wx1 + 320), store(wy1 + 200 + wb), 9);
+    display::draw_line(x1 + 320, y1 + 200 + b, 320 + x2, y2 + 200 + b, 9);
+    display::draw_line_to(x2 + 100, y2 + 200 + b, 9);
+    display::draw_line_to(x1 + 100, y1 + 200 + b, 9);
+    display::draw_line_to(x1 + 320, y1 + 200 + b, 9);
     display::copy_page(1, 0);
   });
 }
@@ -205,9 +198,9 @@ void run() {
     services::close_file({1});
     palette_map_and_picture("later.pic");
   } catch (const services::trapped_error&) {
-    // The trap's one continuation point would replay the outline without end when the
-    // map or the closing picture fails; we go on at the pause instead, so the credits
-    // are always reached.
+    // Mended: the trap's one continuation point would replay the outline without end
+    // when the map or the closing picture fails; we go on at the pause instead, so the
+    // credits are always reached.
   }
   try {
     at_statement(0x02A0);

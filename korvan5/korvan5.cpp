@@ -17,7 +17,6 @@ namespace {
 using services::at_statement;
 using services::counting_loop;
 using services::single;
-using services::store;
 using services::to_int16;
 using services::to_int32;
 using services::working;
@@ -53,7 +52,7 @@ void set_ramp_entry(working attribute, working value) {
 void palette_ramps() {
   at_statement(0x0021);
   counting_loop(ramp_counter, 1, 16, 1, [] {
-    const working i = ramp_counter;
+    const single i = ramp_counter;
     set_ramp_entry(i, (3 * i + 15) * 65536 + 0);
     set_ramp_entry(16 + i, 512 * i + 3072 + 524288 + (4 * i - 1));
     set_ramp_entry(32 + i, 3 * i * 256 + 1792 + i);
@@ -62,7 +61,7 @@ void palette_ramps() {
     set_ramp_entry(80 + i, 4 * i - 1);
     set_ramp_entry(96 + i, (4 * i - 1) * 65536 + 256 * i * 2 + 2 * i);
     // The one fractional total: red is 2.5 i rounded half to even.
-    set_ramp_entry(112 + i, 2.5L * i + (1024 * i - 256));
+    set_ramp_entry(112 + i, 2.5 * i + (1024 * i - 256));
     set_ramp_entry(128 + i, 1024 * i - 193);
     set_ramp_entry(144 + i, (4 * i - 1) * 65536 + (4 * i - 1));
     set_ramp_entry(160 + i, 131072 * i);
@@ -73,7 +72,7 @@ void palette_ramps() {
   });
   at_statement(0x0058);
   counting_loop(ramp_counter, 2, 16, 1, [] {
-    const working i = ramp_counter;
+    const single i = ramp_counter;
     set_ramp_entry(239 + i, (1024 * i - 768) + 3 * i + 15);
   });
 }
@@ -112,19 +111,21 @@ void wave_scroller() {
     for (single& value : column_values) services::read_number(1, value);
     at_statement(0x0122);
     counting_loop(row_counter, 0, 11, 1, [&] {
-      const int k = static_cast<int>(row_counter);
-      display::set_pixel(319, static_cast<float>(y[319] + k), to_int16(column_values[k]));
+      const int k = to_int16(row_counter);
+      display::set_pixel(319, y[319] + k, to_int16(column_values[k]));
     });
     at_statement(0x0146);
     // Column x is captured before column x + 1 is put onto it: each moves one place.
     counting_loop(shift_counter, 1, 319, 1, [&] {
-      const int x = static_cast<int>(shift_counter);
+      const int x = to_int16(shift_counter);
       display::capture_block(x, y[x], x, y[x] + 11, block_buffer, 0);
       display::put_block(x - 1, y[x - 1], block_buffer, 0, 3);
     });
   }
 }
 
+// Kept: the farewell goes to a 40-column screen, which end_program clears when the run
+// began on 80 columns; it is what the program did.
 void farewell() {
   at_statement(0x0180);
   display::set_screen_mode(0);

@@ -3,6 +3,8 @@
 // (1 dot = 39.7 ns). These are the only pacing numbers of the system: an effect's speed
 // follows from the work it does. They are chosen so that the bundled data plays at the
 // pace of a PC of 1993 running the compiled programs.
+// Kept: the PC ran each effect at the speed of its work; we keep that pace in work done,
+// the same on every host, with a pause pass dearer than a loop step as on the PC.
 #include "machine/clock.h"
 
 namespace machine::cost {

@@ -6,7 +6,7 @@
 
 namespace machine {
 
-// The PC's keyboard buffer held 15 keys; a key typed into a full buffer was dropped.
+// Kept: the PC's keyboard buffer held 15 keys; a key typed into a full buffer was dropped.
 constexpr int keyboard_queue_capacity = 15;
 
 // A key string as poll_key returns it: one byte (its character code, Esc is 27) or two

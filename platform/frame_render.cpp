@@ -19,7 +19,7 @@ constexpr int text_frame_height = 400;
 bool blink_shown(machine::dots time) { return (time / machine::dots_per_refresh) / 16 % 2 == 0; }
 bool cursor_shown(machine::dots time) { return (time / machine::dots_per_refresh) / 8 % 2 == 0; }
 
-// The PC's underline cursor in a 16-row cell: scan lines 13 and 14.
+// Kept: the PC's underline cursor, scaled to a 16-row cell: scan lines 13 and 14.
 constexpr int cursor_first_row = 13;
 constexpr int cursor_last_row = 14;
 

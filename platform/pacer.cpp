@@ -25,6 +25,7 @@ wall_clock::time_point settle_pace(pace& p, machine::dots at) {
   }
   const auto due = due_time(p, at);
   if (now - due > longest_catch_up) {
+    // Host: a host that stalls moves the anchor; the program never races to catch up.
     p.anchor += now - due;
     return now;
   }

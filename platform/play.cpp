@@ -1,18 +1,100 @@
 #include "platform/play.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
+#include "platform/build_info.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/window/window_presenter.h"
 #include "services/errors.h"
 
 namespace platform {
+namespace {
+
+// The exit status of a presenter asked for that cannot be had: the one status other than
+// the program's own 0, for a mistake in how the program was started.
+constexpr int cannot_show_status = 2;
+
+// The keys the presenters keep for themselves, for --help. The window's come from
+// platform/key_mapping.h (window_action_of).
+constexpr const char* window_keys =
+    "  Ctrl+Q            quit, as closing the window does\n"
+    "  Pause, Ctrl+P     pause the run (the title says so); the same key goes on\n"
+    "  PrintScreen, F12  a screenshot: a PNG into your pictures folder, its name on\n"
+    "                    standard error\n"
+    "  Alt+Enter, F11    full screen and back\n";
+// The terminal's own keys and its environment variables, for --help: kept in step with
+// what platform/terminal/ reads (its keys and any KORVAN_TERMINAL_* variable).
+constexpr const char* terminal_keys = "  Ctrl+C            quit\n";
+constexpr const char* terminal_environment = "";
+
+// Host: a closed standard descriptor would be taken by the next file opened (a data file
+// would become standard input, or receive the error report): each gets /dev/null.
+void open_missing_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+bool has_argument(int argc, char** argv, const char* wanted) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] && std::strcmp(argv[i], wanted) == 0) return true;
+  }
+  return false;
+}
+
+// The presenter the choice makes; nullptr with a line on standard error when none shows
+// the run. A choice forced that cannot be had sets cannot_show.
+std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice choice,
+                                            bool& cannot_show) {
+  std::string no_window, no_terminal;
+  if (choice == presenter_choice::none) return nullptr;
+  if (choice != presenter_choice::terminal) {
+    std::unique_ptr<presenter> window = make_window_presenter(p.title, no_window);
+    if (window) {
+      // Text the program prints goes on the screen even when standard output is a file.
+      services::set_screen_watched(true);
+      return window;
+    }
+    if (choice == presenter_choice::window) {
+      std::fprintf(stderr, "%s: %s=window, but no window can be opened: %s\n", p.name,
+                   presenter_variable, no_window.c_str());
+      cannot_show = true;
+      return nullptr;
+    }
+  }
+  std::unique_ptr<presenter> terminal = make_terminal_presenter(no_terminal);
+  if (terminal) return terminal;
+  if (choice == presenter_choice::terminal) {
+    std::fprintf(stderr, "%s: %s=terminal, but the terminal cannot show the run: %s\n", p.name,
+                 presenter_variable, no_terminal.c_str());
+    cannot_show = true;
+    return nullptr;
+  }
+  std::fprintf(stderr,
+               "%s: nothing shows this run (no window: %s; no terminal: %s). To see it, start it "
+               "in a terminal or on a desktop; to record it: korvan-record %s --gif %s.gif\n",
+               p.name, no_window.c_str(), no_terminal.c_str(), p.name, p.name);
+  return nullptr;
+}
+
+}  // namespace
 
 // A launcher's /dev/null on standard input must not end the run at its first key poll;
 // no one could read a key prompt on a standard output that is not a terminal.
@@ -24,22 +106,88 @@ bool counts_as_redirected_input(int fd) {
 
 bool counts_as_redirected_output(int fd) { return !isatty(fd); }
 
-int run_program(const program& p, int, char**) {
-  // A closed pipe on standard output must not kill the run: the write fails, the run ends.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Likewise a file-size limit on redirected output: the write fails, the run goes on.
-  std::signal(SIGXFSZ, SIG_IGN);
+std::optional<presenter_choice> presenter_choice_named(const char* value) {
+  if (!value || !*value) return presenter_choice::automatic;
+  const std::string name = value;
+  if (name == "window") return presenter_choice::window;
+  if (name == "terminal") return presenter_choice::terminal;
+  if (name == "none") return presenter_choice::none;
+  return std::nullopt;
+}
+
+std::string help_text(const program& p, const program_guide& guide) {
+  const std::string name = p.name;
+  std::string text = name + " " + build_info::version + "\n" + guide.summary + "\n\n";
+  text += "Usage: " + name + " [--help | --version]\n";
+  text += "It takes no other arguments and ignores anything else on its command line.\n\n";
+  text += "Data: read from the current folder:\n  " + std::string(guide.data_files) + "\n";
+  text += "./play " + name + " makes them in build/data and runs the program there; an\n";
+  text += "installed copy keeps them in " + std::string(build_info::installed_data_folder) +
+          ": cd there first.\n\n";
+  text +=
+      "Shown in a window when a display (DISPLAY or WAYLAND_DISPLAY) opens one; else in\n"
+      "the terminal when standard output is a terminal that shows colour; else nowhere,\n"
+      "and a line on standard error says why. korvan-record records a run to pictures\n"
+      "or video.\n\n";
+  text += "Keys of the program:\n" + std::string(guide.program_keys);
+  text += "Keys of the window, never seen by the program:\n" + std::string(window_keys);
+  text += "Keys of the terminal, never seen by the program:\n" + std::string(terminal_keys);
+  text += "\nEnvironment:\n";
+  text += "  KORVAN_PRESENTER  window, terminal or none: show the run there or nowhere; one\n";
+  text += "                    that cannot be had is an error (exit status 2)\n";
+  text += terminal_environment;
+  text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
+  text += "cannot be had.\n";
+  return text;
+}
+
+namespace {
+
+int run_shown(const program& p, int argc, char** argv, const program_guide& guide) {
+  if (has_argument(argc, argv, "--help")) {
+    std::fputs(help_text(p, guide).c_str(), stdout);
+    return 0;
+  }
+  if (has_argument(argc, argv, "--version")) {
+    std::printf("%s %s\n", p.name, build_info::version);
+    return 0;
+  }
+  const char* asked = std::getenv(presenter_variable);
+  const std::optional<presenter_choice> choice = presenter_choice_named(asked);
+  if (!choice) {
+    std::fprintf(stderr, "%s: %s=%s is none of window, terminal, none\n", p.name,
+                 presenter_variable, asked);
+    return cannot_show_status;
+  }
   start_machine(p.identity);
   services::set_redirection(counts_as_redirected_input(STDIN_FILENO),
                             counts_as_redirected_output(STDOUT_FILENO));
-  std::string no_window, no_terminal;
-  std::unique_ptr<presenter> shown = make_window_presenter(p.title, no_window);
-  services::set_screen_watched(shown != nullptr);
-  if (!shown) shown = make_terminal_presenter(no_terminal);
+  bool cannot_show = false;
+  std::unique_ptr<presenter> shown = chosen_presenter(p, *choice, cannot_show);
+  if (cannot_show) return cannot_show_status;
   install_presenter(shown.get());
   const int status = run_steps(p);
   install_presenter(nullptr);
   return status;
+}
+}  // namespace
+
+// Host: memory that runs out, at start-up or later, ends the run with the fatal start-up
+// error "Out of memory" and status 0, never an abort.
+int run_program(const program& p, int argc, char** argv, const program_guide& guide) {
+  open_missing_standard_descriptors();
+  // Host: a closed pipe on standard output must not kill the run: the write fails, the
+  // run ends as the program defines.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit on redirected output: the write fails, the run goes on.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (!working_memory_available()) return report_fatal_start_up_error("Out of memory");
+  try {
+    return run_shown(p, argc, argv, guide);
+  } catch (const std::bad_alloc&) {
+    install_presenter(nullptr);
+    return report_fatal_start_up_error("Out of memory");
+  }
 }
 
 }  // namespace platform

@@ -1,11 +1,36 @@
 #pragma once
-// The whole run as the executables make it: the machine started, a presenter chosen (a
-// window, else the terminal, else none), the program's steps, the exit status.
+// The whole run as the executables make it: --help and --version, the machine started, a
+// presenter chosen, the program's steps, the exit status.
+#include <optional>
+#include <string>
+
 #include "platform/runner.h"
 
 namespace platform {
 
-int run_program(const program& p, int argc, char** argv);
+// What --help tells of one program besides what all share.
+struct program_guide {
+  const char* summary = "";       // what the program is, in a sentence
+  const char* data_files = "";    // the files it reads from the current folder
+  const char* program_keys = "";  // the keys the program reads, one "  KEY  meaning" a line
+};
+
+// Runs the program with a presenter chosen as choose_presenter says. The programs take no
+// arguments and ignore any but --help and --version, which print and return 0. The exit
+// status is the program's (0), or 2 when the presenter asked for cannot be had.
+int run_program(const program& p, int argc, char** argv, const program_guide& guide = {});
+
+// Where the run is shown. KORVAN_PRESENTER forces one; unset or empty, the first that can
+// be had of a window (a real display), the terminal (standard output a terminal that shows
+// colour), or none.
+enum class presenter_choice { automatic, window, terminal, none };
+constexpr const char* presenter_variable = "KORVAN_PRESENTER";
+// The choice a value of KORVAN_PRESENTER names (nullptr: unset); none for a value that
+// names no choice.
+std::optional<presenter_choice> presenter_choice_named(const char* value);
+
+// The text of --help.
+std::string help_text(const program& p, const program_guide& guide);
 
 // Whether a descriptor counts as a redirection of standard input (a regular file, a
 // pipe or a socket, not a terminal or another character device such as /dev/null) or of

@@ -1,6 +1,9 @@
 #include "platform/runner.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "display/display.h"
 #include "machine/clock.h"
@@ -24,6 +27,30 @@ void start_machine(const services::program_identity& identity) {
   services::set_screen_watched(false);
   display::start_up();
   register_font_with_display();
+}
+
+// What a run takes from the heap at most, with the terminal presenter: about 640 KB
+// measured. A run that cannot have this much ends at once, before it has taken anything.
+constexpr std::size_t working_memory = 1 << 20;
+
+bool working_memory_available() {
+  void* reserve = std::malloc(working_memory);
+  std::free(reserve);
+  return reserve != nullptr;
+}
+
+int report_fatal_start_up_error(std::string_view message) {
+  auto put = [](std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t done = ::write(STDOUT_FILENO, text.data(), text.size());
+      if (done <= 0) return;
+      text.remove_prefix(static_cast<std::size_t>(done));
+    }
+  };
+  put("\r\n");
+  put(message);
+  put("\r\n");
+  return 0;
 }
 
 int run_steps(const program& p) {

@@ -2,6 +2,8 @@
 // Runs one of the programs on the virtual machine: the start-up of the whole machine
 // state, the program's steps, and the end that main returns as the exit status. The
 // choice of presenter is platform/play.h's; the capture tool and tests use this alone.
+#include <string_view>
+
 #include "services/errors.h"
 
 namespace platform {
@@ -26,5 +28,14 @@ void start_machine(const services::program_identity& identity);
 // Runs the program's steps on the presenter already installed and returns the exit
 // status; the end of the sequence is end_program.
 int run_steps(const program& p);
+
+// The check made before anything else: the working memory a run needs, its presenter's
+// included, can be had.
+bool working_memory_available();
+
+// The report of a fatal start-up error ("Out of memory"): the message between two line
+// ends on standard output, with no location and no key prompt. It allocates nothing, so
+// it can be made when memory has run out. Returns the exit status, 0.
+int report_fatal_start_up_error(std::string_view message);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "services/data_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "machine/clock.h"
 #include "machine/costs.h"
+#include "machine/keyboard_queue.h"
 #include "services/errors.h"
 #include "services/number_scan.h"
 
@@ -48,6 +50,16 @@ void settle() {
   machine::advance(cost);
 }
 
+// Charges work as it is done.
+// Host: a field has no length limit and may never end (a device that gives bytes for
+// ever), so the clock reaches every refresh while it is scanned: the refresh shows the
+// screen and reads the viewer's events. An ordinary field still pays its whole cost at
+// once, when it ends.
+void charge(machine::dots cost) {
+  pending_cost += cost;
+  if (machine::virtual_now() + pending_cost >= machine::next_refresh()) settle();
+}
+
 [[noreturn]] void fail(error_number number) {
   settle();
   raise_error(number);
@@ -64,7 +76,7 @@ open_file& open_entry(int file_number) {
 int next_byte(open_file& f) {
   if (!f.more_data) return end_of_data;
   if (f.position == f.count) {
-    pending_cost += machine::cost::buffer_refill;
+    charge(machine::cost::buffer_refill);
     const block_read got = read_block(f.file, f.buffer);
     if (got.error != error_number::none) fail(got.error);
     if (got.count == 0) {
@@ -74,7 +86,7 @@ int next_byte(open_file& f) {
     f.count = got.count;
     f.position = 0;
   }
-  pending_cost += machine::cost::file_byte;
+  charge(machine::cost::file_byte);
   const std::uint8_t byte = f.buffer[f.position++];
   if (byte == end_of_data_mark) {
     --f.position;
@@ -161,12 +173,33 @@ void close_every_file() {
 
 void reset_pending_read() { pending_read = 0; }
 
+// How often the viewer's events are read while a read waits for its data.
+constexpr int event_interval_ms = 10;
+
+// Host: a pipe whose writer stays silent holds a read for as long as it likes; while it
+// waits, the viewer's events are read, so that closing the window or Ctrl+C ends the run.
+void wait_until_readable(int descriptor) {
+  if (!machine::has_key_pump()) return;
+  pollfd waiting{descriptor, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&waiting, 1, event_interval_ms);
+    // Readable, at its end or failed: the read itself tells which.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    machine::pump_keys();
+  }
+}
+
 }  // namespace
 
 block_read read_block(std::FILE* file, std::span<std::uint8_t> buffer) {
+  return read_block(fileno(file), buffer);
+}
+
+block_read read_block(int descriptor, std::span<std::uint8_t> buffer) {
   for (;;) {
+    wait_until_readable(descriptor);
     ++reads_made;
-    const ssize_t got = ::read(fileno(file), buffer.data(), buffer.size());
+    const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
     if (got >= 0) return {static_cast<std::size_t>(got), error_number::none};
     if (errno == EINTR) continue;
     return {0, errno == EAGAIN ? error_number::permission_denied
@@ -181,12 +214,12 @@ std::FILE* open_for_reading(std::string_view file_name) {
   const std::string name(file_name);
   int fd;
   do {
-    // Without O_NONBLOCK a named pipe with no writer would hold the open for ever.
+    // Host: without O_NONBLOCK a named pipe with no writer would hold the open for ever.
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(open_error_number(errno, name));
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // A directory opens for reading on Linux; it is not a file to read.
+  // Host: a directory opens for reading on Linux; it is not a file to read (error 75).
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -213,7 +246,8 @@ void open_input(std::string_view mode, int file_number, std::string_view file_na
   if (file_number < 1 || file_number > highest_file_number)
     fail(error_number::bad_file_name_or_number);
   if (files[file_number].open) fail(error_number::file_already_open);
-  // Output, random, append and binary files are not part of this system.
+  // Mended: output, random, append and binary files would create or truncate a file;
+  // this system reads files only.
   if (letter != 'I') fail(error_number::bad_file_mode);
   settle();
   std::FILE* file = open_for_reading(file_name);
@@ -260,6 +294,7 @@ void read_number(int file_number, single& target) {
       break;
     }
     if (byte == 0) continue;
+    // Kept: a line feed does not end a field ("12 LF 34" reads as 1234), as on the PC.
     after_line_feed = byte == '\n';
     scan.feed(byte);
   }

@@ -27,12 +27,14 @@ std::FILE* open_for_reading(std::string_view file_name);
 
 // One read of the platform file behind an opening: up to buffer.size() bytes, a count
 // of 0 at its end, and the error of a failed read (permission denied, or a path/file
-// access error), else none.
+// access error), else none. A read that waits for its data (a pipe, a device) keeps
+// pumping the viewer's events, so the viewer may end the program meanwhile.
 struct block_read {
   std::size_t count;
   error_number error;
 };
 block_read read_block(std::FILE* file, std::span<std::uint8_t> buffer);
+block_read read_block(int descriptor, std::span<std::uint8_t> buffer);
 
 // How many reads of the platform the file services have made in this process; the
 // tests check the 512-byte buffering with it.

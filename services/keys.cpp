@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 
 #include "machine/clock.h"
 #include "machine/costs.h"
 #include "machine/keyboard_queue.h"
+#include "services/data_file.h"
 #include "services/errors.h"
 
 namespace services {
@@ -22,12 +22,8 @@ std::uint32_t random_state = random_start;
 std::string poll_key() {
   machine::advance(machine::cost::service_call);
   if (input_redirected()) {
-    unsigned char byte;
-    ssize_t got;
-    do {
-      got = read(STDIN_FILENO, &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got != 1) end_program();
+    std::uint8_t byte;
+    if (read_block(STDIN_FILENO, {&byte, 1}).count != 1) end_program();
     return std::string(1, static_cast<char>(byte));
   }
   machine::pump_keys();
@@ -50,25 +46,29 @@ void reset_random() { random_state = random_start; }
 single next_random() {
   random_state = (random_state * 16598013u + 12820163u) & 0xFFFFFFu;
   machine::advance(machine::cost::service_call + machine::cost::random_step);
-  return static_cast<single>(random_state) / 16777216.0f;
+  // Exact in any precision: a 24-bit integer over 2^24.
+  return static_cast<float>(random_state) / 16777216.0f;
 }
 
 namespace {
 void check_angle(working x) {
-  if (!(std::fabs(x) <= 2147483648.0L)) raise_error(error_number::illegal_function_call);
+  if (!(x <= 2147483648.0 && x >= -2147483648.0)) raise_error(error_number::illegal_function_call);
 }
 }  // namespace
 
+// Host: our own sine and cosine on every host, correctly rounded in the working precision, so
+// every build draws the same outline; the C library's long double sine is off by one
+// unit in the last place for some of the outline's angles.
 working sine(working x) {
   check_angle(x);
   machine::advance(machine::cost::service_call + machine::cost::trigonometry);
-  return sinl(x);
+  return from_extended(extended::sine(to_extended(x)));
 }
 
 working cosine(working x) {
   check_angle(x);
   machine::advance(machine::cost::service_call + machine::cost::trigonometry);
-  return cosl(x);
+  return from_extended(extended::cosine(to_extended(x)));
 }
 
 }  // namespace services

@@ -14,16 +14,6 @@ int digit_value(int c) {
   return 99;
 }
 
-// 10^k for k from 0 to 27 is exact in the 64-bit significand (5^27 < 2^64).
-long double power_of_ten(int k) {
-  if (k <= 27) {
-    long double p = 1.0L;
-    for (int i = 0; i < k; ++i) p *= 10.0L;
-    return p;
-  }
-  return std::pow(10.0L, static_cast<long double>(k));
-}
-
 }  // namespace
 
 void number_scan::feed(int c) {
@@ -44,6 +34,7 @@ void number_scan::feed(int c) {
         digits = true;
         integer = integer * static_cast<std::uint32_t>(radix) +
                   static_cast<std::uint32_t>(digit_value(c));
+        // Mended: "&H" and "&O" numbers beyond 65535 wrapped; they raise Overflow.
         if (integer > 0xFFFF) {
           too_big = true;
           integer &= 0xFFFF;
@@ -133,20 +124,20 @@ void number_scan::stop(int c, bool directly) {
     if (written_as_real)
       error = error_number::type_mismatch;
     else if (!radix_number && digits) {
-      const long double v = decimal_value();
-      if (v < -32768.0L || v > 32767.0L) error = error_number::type_mismatch;
+      const working v = decimal_value();
+      if (v < -32768 || v > 32767) error = error_number::type_mismatch;
     }
   } else if (c == '&') {
     if (written_as_real) error = error_number::type_mismatch;
   }
 }
 
-long double number_scan::decimal_value() const {
-  if (mantissa == 0) return 0.0L;
+working number_scan::decimal_value() const {
+  if (mantissa == 0) return 0;
   std::int64_t k = scale + (exponent_negative ? -exponent : exponent);
   if (k < -346) k = -346;
   if (k > 314) k = 314;
-  long double v = static_cast<long double>(mantissa);
+  working v = mantissa;
   v = k >= 0 ? v * power_of_ten(static_cast<int>(k)) : v / power_of_ten(static_cast<int>(-k));
   return negative ? -v : v;
 }
@@ -156,14 +147,14 @@ number_reading number_scan::finish() const {
   if (!digits) return {0.0f, error_number::none};
   if (radix_number) {
     if (too_big) return {0.0f, error_number::overflow};
-    return {static_cast<single>(static_cast<std::int16_t>(static_cast<std::uint16_t>(integer))),
-            error_number::none};
+    return {static_cast<std::int16_t>(static_cast<std::uint16_t>(integer)), error_number::none};
   }
-  const double as_double = static_cast<double>(decimal_value());
+  // Rounded to double, then to single.
+  const double as_double = to_double(decimal_value());
   if (std::isinf(as_double)) return {0.0f, error_number::overflow};
-  const single as_single = static_cast<single>(as_double);
-  if (std::isinf(as_single)) return {0.0f, error_number::overflow};
-  return {as_single, error_number::none};
+  const float rounded = static_cast<float>(as_double);
+  if (std::isinf(rounded)) return {0.0f, error_number::overflow};
+  return {rounded, error_number::none};
 }
 
 }  // namespace services

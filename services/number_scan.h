@@ -52,7 +52,7 @@ struct number_scan {
   void take_mantissa_digit(int value);
   // The scan ends at c. A type mark directly after the number is checked.
   void stop(int c, bool directly);
-  long double decimal_value() const;
+  working decimal_value() const;
 };
 
 }  // namespace services

@@ -1,36 +1,68 @@
 #include "services/reals.h"
 
-#include <cmath>
+#include <array>
+#include <bit>
+#include <ostream>
 
 #include "machine/clock.h"
 #include "machine/costs.h"
 #include "services/errors.h"
 
 namespace services {
+
+void raise_overflow() { raise_error(error_number::overflow); }
+
+std::ostream& operator<<(std::ostream& out, single value) { return out << as_float(value); }
+
+std::ostream& operator<<(std::ostream& out, working value) {
+  const extended::real r = to_extended(value);
+  return out << to_double(value) << " (" << std::hex << r.sign_exponent << ':' << r.significand
+             << std::dec << ')';
+}
+
 namespace {
 
-// Nearest integer, a half to the even neighbour (the FPU's rounding mode is never
-// changed, so nearbyintl rounds that way).
-working round_half_even(working value) { return std::nearbyintl(value); }
+// Host: 10^k as a multi-word integer, least significant word first, rounded from it into
+// the working precision: exact, so every host gives the same bits.
+struct powers_of_ten {
+  std::array<working, 401> value;
+  powers_of_ten() {
+    std::array<std::uint64_t, 24> words{};  // 10^400 < 2^1329
+    words[0] = 1;
+    for (int k = 0; k <= 400; ++k) {
+      if (k > 0) {
+        extended::u128 carry = 0;
+        for (std::uint64_t& w : words) {
+          const extended::u128 p = extended::u128{w} * 10 + carry;
+          w = static_cast<std::uint64_t>(p);
+          carry = p >> 64;
+        }
+      }
+      const extended::leading_part top = extended::leading_bits(words);
+      value[k] = from_extended(extended::make(false, top.m, top.e));
+    }
+  }
+};
 
 }  // namespace
 
-std::int16_t to_int16(working value) {
-  const working rounded = round_half_even(value);
-  if (!(rounded >= -32768.0L && rounded <= 32767.0L)) raise_error(error_number::overflow);
-  return static_cast<std::int16_t>(rounded);
-}
-
-std::int32_t to_int32(working value) {
-  const working rounded = round_half_even(value);
-  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) raise_error(error_number::overflow);
-  return static_cast<std::int32_t>(rounded);
+working power_of_ten(int k) {
+  static const powers_of_ten table;
+  return table.value[k];
 }
 
 void counting_pause(single& counter, working start, working limit) {
-  counter = store(start);
-  while (!(static_cast<working>(counter) > limit)) {
-    counter = store(static_cast<working>(counter) + 1);
+  counter = start;
+  if (is_single_value(limit)) {  // as in counting_loop
+    const float single_limit = to_float(limit);
+    while (!(as_float(counter) > single_limit)) {
+      counter = sum_of_singles(counter, 1.0f);
+      machine::advance(machine::cost::pause_pass);
+    }
+    return;
+  }
+  while (!(counter > limit)) {
+    counter = counter + 1;
     machine::advance(machine::cost::pause_pass);
   }
 }

@@ -1,6 +1,7 @@
 // The bundled data in build/data: the form of each of the nine files as the programs
 // read them, and a whole run of each program on them to its ordinary end.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
 #include "services/data_file.h"
+#include "tools/png_writer.h"
 
 namespace {
 
@@ -181,6 +184,44 @@ TEST(BundledData, GeneratorWritesTheSameFilesAgain) {
                            "korvan5.scr", "ice.map", "scape.pic", "korvan4.txt", "later.pic"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(contents(std::filesystem::path("again") / name), contents(data_folder / name));
+  }
+}
+
+// The generator's comparison of an earlier data folder with its own pictures: each
+// picture beside the earlier one, both widened to 960x720. Against the bundled folder
+// the two halves are the same picture; a folder without whole pictures is refused.
+TEST(BundledData, GeneratorSetsEachPictureBesideAnEarlierOne) {
+  fixtures::scratch_folder folder;
+  const std::string generator = std::string(KORVAN_BUILD_DIR) + "/korvan-generate-data again";
+  const auto exit_status = [](const std::string& command) {
+    return WEXITSTATUS(std::system((command + " >/dev/null 2>&1").c_str()));
+  };
+  ASSERT_EQ(exit_status(generator + " --compare " + data_folder.string() + " side"), 0);
+  for (const std::string name : {"ovntro1", "ovntro", "descene1", "loading", "scape", "later"}) {
+    SCOPED_TRACE(name);
+    const std::string png = contents("side/" + name + ".png");
+    const platform::native_frame frame =
+        tools::decode_png(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+    ASSERT_EQ(frame.width, 960 + 16 + 960);
+    ASSERT_EQ(frame.height, 720);
+    const std::string picture = picture_pixels((name + ".pic").c_str());
+    for (int y : {0, 3, 4, 359, 719})
+      for (int x = 0; x < 960; ++x) {
+        const auto attribute = static_cast<std::uint8_t>(picture[y * 200 / 720 * 320 + x / 3]);
+        ASSERT_EQ(frame.indices[y * frame.width + x], attribute) << x << "," << y;
+        ASSERT_EQ(frame.indices[y * frame.width + 976 + x], attribute) << x << "," << y;
+        if (x < 16) {
+          ASSERT_EQ(frame.indices[y * frame.width + 960 + x], 0);
+        }
+      }
+  }
+  std::filesystem::copy(data_folder, "earlier");
+  const std::string whole = contents("earlier/ovntro1.pic");
+  for (const std::string& broken :
+       {whole.substr(0, whole.size() - 1), whole + '\0', "\xFE" + whole.substr(1), std::string()}) {
+    std::ofstream("earlier/ovntro1.pic", std::ios::binary) << broken;
+    EXPECT_EQ(exit_status(generator + " --compare earlier refused"), 1) << broken.size();
+    EXPECT_FALSE(std::filesystem::exists("refused/ovntro1.png"));
   }
 }
 

@@ -38,7 +38,8 @@ struct result {
 };
 
 inline result run(const std::vector<std::string>& arguments, const std::string& folder, output out,
-                  std::optional<rlim_t> file_size_limit = std::nullopt) {
+                  std::optional<rlim_t> file_size_limit = std::nullopt,
+                  std::optional<rlim_t> address_space_limit = std::nullopt) {
   int errors[2];
   if (pipe(errors) != 0) return {};
   int no_reader[2] = {-1, -1};
@@ -73,6 +74,10 @@ inline result run(const std::vector<std::string>& arguments, const std::string& 
     if (file_size_limit) {
       const rlimit limit{*file_size_limit, *file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (address_space_limit) {
+      const rlimit limit{*address_space_limit, *address_space_limit};
+      setrlimit(RLIMIT_AS, &limit);
     }
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");

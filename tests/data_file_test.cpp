@@ -1,13 +1,20 @@
 #include "services/data_file.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +25,7 @@
 #include "fixtures.h"
 #include "machine/clock.h"
 #include "machine/costs.h"
+#include "platform/presenter.h"
 #include "services/errors.h"
 
 using namespace std::string_literals;
@@ -41,9 +49,9 @@ void write_file(const std::string& name, const std::string& contents) {
 
 using fixtures::error_of;
 
-std::string shown(float v) {
+std::string shown(services::single v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.9g", v);
+  std::snprintf(text, sizeof text, "%.9g", services::as_float(v));
   return text;
 }
 
@@ -54,7 +62,7 @@ std::string trace_of(const std::string& contents) {
   services::open_input("i", 1, "data.txt");
   std::string trace = services::at_end_of_file(1) == -1 ? "end | " : "";
   for (int i = 0; i < 10; ++i) {
-    float v = -99;
+    services::single v = -99;
     const int error = error_of([&] { services::read_number(1, v); });
     if (error != 0) {
       trace += "error " + std::to_string(error);
@@ -84,6 +92,7 @@ TEST_F(DataFileTest, FieldsAreCutAtCommaSpaceAndCarriageReturn) {
        "2"s,
        "12 end, error 62"},
       {"12,,34", "12, 0, 34 end, error 62"},
+      {"1,\t", "1, 0 end, error 62"},  // only spaces are skipped before a field
       {"1,", "1 end, error 62"},
       {"\r\n", "0 end, error 62"},
       {"1\r\n2\r\n3\r\n", "1, 2, 3 end, error 62"},
@@ -145,6 +154,8 @@ TEST_F(DataFileTest, FieldTextIsScannedAsANumber) {
       {"3.5%", 0, 13},
       {"1E3%", 0, 13},
       {"40000%", 0, 13},
+      {"32768%", 0, 13},
+      {"32767%", 32767, 0},
       {"3\t%", 3, 0},  // a mark is checked only directly after the number
       {"3&", 3, 0},
       {"1.5&", 0, 13},
@@ -155,7 +166,7 @@ TEST_F(DataFileTest, FieldTextIsScannedAsANumber) {
   for (const scan_case& c : cases) {
     write_file("data.txt", c.text);
     services::open_input("I", 1, "data.txt");
-    float v = -99;
+    services::single v = -99;
     EXPECT_EQ(error_of([&] { services::read_number(1, v); }), c.error) << c.text;
     EXPECT_EQ(v, c.error != 0 ? -99.0f : c.value) << c.text;  // a failed read stores nothing
     services::close_file({1});
@@ -165,10 +176,10 @@ TEST_F(DataFileTest, FieldTextIsScannedAsANumber) {
 TEST_F(DataFileTest, TinyMagnitudesBecomeSubnormalSingles) {
   write_file("data.txt", "1e-40,1e-50");
   services::open_input("i", 1, "data.txt");
-  float v = 0;
+  services::single v = 0;
   services::read_number(1, v);
-  EXPECT_EQ(std::fpclassify(v), FP_SUBNORMAL);
-  EXPECT_NEAR(v, 1e-40, 1e-44);
+  EXPECT_EQ(std::fpclassify(services::as_float(v)), FP_SUBNORMAL);
+  EXPECT_NEAR(services::as_float(v), 1e-40, 1e-44);
   services::read_number(1, v);
   EXPECT_EQ(v, 0.0f);
 }
@@ -205,7 +216,7 @@ TEST_F(DataFileTest, OpeningReportsWhatWentWrong) {
     EXPECT_EQ(error_of([&] { services::at_end_of_file(1); }), 52) << c.name.substr(0, 40);
   }
   services::open_input("I", 1, "data.txt");
-  float v = 0;
+  services::single v = 0;
   services::read_number(1, v);
   EXPECT_EQ(v, 5);
 }
@@ -214,7 +225,7 @@ TEST_F(DataFileTest, OpenFileNumberIsRefusedAndKeepsItsFile) {
   write_file("first.txt", "1,2");
   write_file("second.txt", "9");
   services::open_input("i", 1, "first.txt");
-  float v = 0;
+  services::single v = 0;
   services::read_number(1, v);
   EXPECT_EQ(error_of([] { services::open_input("i", 1, "second.txt"); }), 55);
   services::read_number(1, v);
@@ -228,7 +239,7 @@ TEST_F(DataFileTest, OpenFileNumberIsRefusedAndKeepsItsFile) {
 }
 
 TEST_F(DataFileTest, UnopenedNumbersAreRefusedByReadsAndIgnoredByClose) {
-  float v = 3;
+  services::single v = 3;
   for (int number : {0, 1, 7, 256}) {
     EXPECT_EQ(error_of([&] { services::read_number(number, v); }), 52);
     EXPECT_EQ(error_of([&] { services::at_end_of_file(number); }), 52);
@@ -238,16 +249,30 @@ TEST_F(DataFileTest, UnopenedNumbersAreRefusedByReadsAndIgnoredByClose) {
   EXPECT_EQ(error_of([] { services::close_file({}); }), 0);
 }
 
+// Root reads every file, so as root the open is tried by a child that has become the
+// unprivileged user "nobody" (65534); the child's exit status is the error raised.
 TEST_F(DataFileTest, FileWithoutReadPermissionIsAnAccessError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   write_file("locked.txt", "1");
-  chmod("locked.txt", 0);
-  EXPECT_EQ(error_of([] { services::open_input("i", 1, "locked.txt"); }), 75);
+  ASSERT_EQ(chmod("locked.txt", 0), 0);
+  ASSERT_EQ(chmod(".", 0755), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    constexpr uid_t nobody = 65534;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                           setresuid(nobody, nobody, nobody) != 0))
+      _exit(200);
+    _exit(error_of([] { services::open_input("i", 1, "locked.txt"); }));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 200) << "the child could not become unprivileged";
+  EXPECT_EQ(WEXITSTATUS(status), 75);
 }
 
 TEST_F(DataFileTest, ReopeningAfterCloseStartsAtTheBeginning) {
   write_file("data.txt", "4,5");
-  float v = 0;
+  services::single v = 0;
   for (int round = 0; round < 3; ++round) {
     services::open_input("i", 1, "data.txt");
     services::read_number(1, v);
@@ -263,7 +288,7 @@ TEST_F(DataFileTest, PlatformFileIsReadOncePer512Bytes) {
   write_file("data.txt", contents);
   services::open_input("i", 1, "data.txt");
   const std::uint64_t before = services::platform_reads();
-  float v = 0;
+  services::single v = 0;
   int fields = 0;
   while (services::at_end_of_file(1) == 0) {
     services::read_number(1, v);
@@ -286,7 +311,7 @@ TEST_F(DataFileTest, EveryOperationChargesItsWorkAlsoWhenItFails) {
     error_of(f);
     return machine::virtual_now() - before;
   };
-  float v = 0;
+  services::single v = 0;
   EXPECT_EQ(cost_of([] { services::open_input("i", 1, "data.txt"); }), service_call);
   EXPECT_EQ(cost_of([&] { services::read_number(1, v); }),
             service_call + buffer_refill + 3 * file_byte + field_scan);
@@ -350,7 +375,7 @@ TEST_F(DataFileTest, EndlessFieldReadsInConstantMemory) {
   });
   const long before = peak_memory_kilobytes();
   services::open_input("i", 1, "/dev/fd/" + std::to_string(ends[0]));
-  float v = 0;
+  services::single v = 0;
   services::read_number(1, v);
   EXPECT_EQ(v, 1.22222222f);
   services::read_number(1, v);
@@ -360,6 +385,69 @@ TEST_F(DataFileTest, EndlessFieldReadsInConstantMemory) {
   writer.join();
   close(ends[0]);
   EXPECT_LT(peak_memory_kilobytes() - before, 16 * 1024);
+}
+
+// A viewer that ends the program from its pump once Ctrl+C has reached the process as
+// SIGINT, as the window does.
+volatile std::sig_atomic_t interrupted = 0;
+struct interruptible_viewer : platform::presenter {
+  void present(const display::display_state&, machine::dots) override {}
+  void pump() override {
+    if (interrupted) services::end_program();
+  }
+};
+
+// A field that never ends (a device of zeros) and a pipe whose writer stays silent: the
+// read goes on for ever, yet SIGINT ends the program within a second.
+TEST_F(DataFileTest, TheViewerEndsTheProgramWhileAReadNeverEnds) {
+  std::filesystem::create_symlink("/dev/zero", "zeros.txt");
+  ASSERT_EQ(mkfifo("silent.txt", 0600), 0);
+  // Held open by the test, which writes nothing: the read waits for data, not its end.
+  const int silent_writer = open("silent.txt", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(silent_writer, 0);
+  struct sigaction on_interrupt {
+  }, previous{};
+  on_interrupt.sa_handler = [](int) { interrupted = 1; };
+  sigaction(SIGINT, &on_interrupt, &previous);
+  interruptible_viewer viewer;
+  platform::install_presenter(&viewer);
+
+  for (const char* name : {"zeros.txt", "silent.txt"}) {
+    SCOPED_TRACE(name);
+    interrupted = 0;
+    services::open_input("i", 1, name);
+    std::atomic<bool> ended = false;
+    std::chrono::steady_clock::time_point sent_at;
+    std::thread interrupter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      sent_at = std::chrono::steady_clock::now();
+      kill(getpid(), SIGINT);
+      // A read that holds the quit would hold this test for ever.
+      for (int k = 0; k < 300 && !ended; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!ended) {
+        std::fprintf(stderr, "%s: SIGINT did not end the read within 3 s\n", name);
+        std::_Exit(1);
+      }
+    });
+    int status = -1;
+    services::single v = 0;
+    try {
+      services::read_number(1, v);
+    } catch (const services::program_end& end) {
+      status = end.status;
+    }
+    const auto ended_at = std::chrono::steady_clock::now();
+    ended = true;
+    interrupter.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(ended_at - sent_at, std::chrono::seconds(1));
+    services::start_program({"TEST    "});
+    services::set_error_trap();
+  }
+  platform::install_presenter(nullptr);
+  sigaction(SIGINT, &previous, nullptr);
+  close(silent_writer);
 }
 
 }  // namespace

@@ -114,6 +114,10 @@ TEST_F(DisplayModes, ModeNinePageSwitchKeepsThePictureAndRepeatsAsNoOp) {
   EXPECT_EQ(s().foreground, 3);
   EXPECT_EQ(s().visible_changes, changes);
   EXPECT_EQ(s().mode9_pages[0][1000], 12);
+  // An active page given alone is also the visible page.
+  display::set_screen_mode(std::nullopt, std::nullopt, 1);
+  EXPECT_EQ(s().active_page, 1);
+  EXPECT_EQ(s().visible_page, 1);
 }
 
 TEST_F(DisplayModes, ModeChangeWithoutPagesSelectsPageZero) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "display/display.h"
@@ -157,6 +158,88 @@ TEST_F(DrawingConversion, ARowLineIsTheSameFromEitherEnd) {
   EXPECT_EQ(backward.last_point, (point{3, 50}));
   EXPECT_EQ(display::read_pixel(2, 50), static_cast<std::int16_t>((2 * 3 + 50 * 7) & 0xFF));
   EXPECT_EQ(display::read_pixel(250, 50), 6);
+}
+
+TEST_F(DrawingConversion, OneColumnBlocksAreCheckedAsEveryBlock) {
+  // One column in mode 13 with integer points takes a short path of its own; the same
+  // points as reals take the general one. Both must agree in everything, refusals too.
+  using transfer = std::function<void(bool as_reals)>;
+  const auto capture = [](int x1, int y1, int x2, int y2, std::size_t size, std::size_t offset) {
+    return transfer([=](bool as_reals) {
+      const std::span<std::uint8_t> buffer(block.data(), size);
+      if (as_reals)
+        display::capture_block(display::single(x1), display::single(y1), display::single(x2),
+                               display::single(y2), buffer, offset);
+      else
+        display::capture_block(x1, y1, x2, y2, buffer, offset);
+    });
+  };
+  // A put of a block whose header says width_bits and height.
+  const auto put = [](int width_bits, int height, int x, int y, std::size_t size, int put_mode) {
+    return transfer([=](bool as_reals) {
+      block = {static_cast<std::uint8_t>(width_bits),
+               0,
+               static_cast<std::uint8_t>(height),
+               0,
+               1,
+               2,
+               3,
+               4,
+               5,
+               6,
+               7,
+               8,
+               9,
+               10,
+               11,
+               12,
+               13,
+               14,
+               15,
+               16};
+      const std::span<const std::uint8_t> buffer(block.data(), size);
+      if (as_reals)
+        display::put_block(display::single(x), display::single(y), buffer, 0, put_mode);
+      else
+        display::put_block(x, y, buffer, 0, put_mode);
+    });
+  };
+  const struct {
+    std::string name;
+    transfer call;
+  } cases[] = {
+      {"capture twelve rows", capture(7, 20, 7, 31, 64, 3)},
+      {"capture upwards", capture(319, 199, 319, 180, 64, 0)},
+      {"capture one row", capture(0, 0, 0, 0, 5, 0)},
+      {"capture the whole column", capture(0, 0, 0, 199, 64, 0)},
+      {"capture below the screen", capture(5, 190, 5, 200, 64, 0)},
+      {"capture left of it", capture(-1, 10, -1, 12, 64, 0)},
+      {"capture a byte short", capture(5, 10, 5, 21, 15, 0)},
+      {"capture beyond the buffer", capture(5, 10, 5, 21, 64, 65)},
+      {"put twelve rows", put(8, 12, 40, 100, 64, 3)},
+      {"put at the bottom", put(8, 12, 40, 188, 64, 3)},
+      {"put below the bottom", put(8, 12, 40, 189, 64, 3)},
+      {"put left of the screen", put(8, 12, -1, 100, 64, 3)},
+      {"put a byte short", put(8, 12, 40, 100, 15, 3)},
+      {"put no rows", put(8, 0, 40, 100, 64, 3)},
+      {"put fifteen bits a row", put(15, 12, 40, 100, 64, 3)},
+      {"put two columns", put(16, 6, 40, 100, 64, 3)},
+      {"put xor", put(8, 12, 40, 100, 64, 4)},
+      {"put mode 5", put(8, 12, 40, 100, 64, 5)},
+      {"put without a header", put(8, 12, 40, 100, 3, 3)},
+  };
+  for (const auto& c : cases) {
+    int real_error = 0, whole_error = 0;
+    start(13);
+    const outcome real = run([&] { real_error = error_of([&] { c.call(true); }); });
+    start(13);
+    const outcome whole = run([&] { whole_error = error_of([&] { c.call(false); }); });
+    EXPECT_EQ(real_error, whole_error) << c.name;
+    EXPECT_EQ(real.screen, whole.screen) << c.name;
+    EXPECT_EQ(real.last_point, whole.last_point) << c.name;
+    EXPECT_EQ(real.charged, whole.charged) << c.name;
+    EXPECT_EQ(real.buffer, whole.buffer) << c.name;
+  }
 }
 
 }  // namespace

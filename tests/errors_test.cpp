@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,18 +52,25 @@ TEST_F(ErrorsTest, NumberWithoutMessageIsUnprintable) {
 }
 
 TEST_F(ErrorsTest, LineLabelNamesTheLineAtOrBeforeTheLocation) {
-  services::start_program({"KORVAN4 ", 0x1F4A, true, 0x0210, 2});
-  services::at_statement(0x0300);
-  status_of_untrapped(5);
-  EXPECT_EQ(output,
-            "\r\nIllegal function call in line 2 of module KORVAN4  at address 1F4A:0300\r\n");
-  output.clear();
-  services::start_program({"KORVAN4 ", 0x1F4A, true, 0x0210, 2});
-  services::at_statement(0x0100);
-  status_of_untrapped(5);
-  EXPECT_EQ(output,
-            "\r\nIllegal function call in No line number in module KORVAN4  at address "
-            "1F4A:0100\r\n");
+  const struct {
+    std::uint16_t location;
+    const char* line;
+  } cases[] = {
+      {0x0300, "line 2 of "},          // after the label
+      {0x0210, "line 2 of "},          // exactly at it
+      {0x020F, "No line number in "},  // just before it
+      {0x0100, "No line number in "},
+  };
+  for (const auto& c : cases) {
+    output.clear();
+    services::start_program({"KORVAN4 ", 0x1F4A, true, 0x0210, 2});
+    services::at_statement(c.location);
+    status_of_untrapped(5);
+    char address[5];
+    std::snprintf(address, sizeof address, "%04X", c.location);
+    EXPECT_EQ(output, std::string("\r\nIllegal function call in ") + c.line +
+                          "module KORVAN4  at address 1F4A:" + address + "\r\n");
+  }
 }
 
 TEST_F(ErrorsTest, TheReportIsDrawnOnTheScreenOnlyWhereSomeoneSeesIt) {

@@ -1,11 +1,22 @@
 // Faults around the process: a standard output that is closed, a pipe nobody reads, a
 // full device, and a capture that the disk cannot hold. The run still ends as the
 // programs define it, and nothing half-written is left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +25,7 @@
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
 #include "machine/clock.h"
+#include "platform/play.h"
 #include "platform/presenter.h"
 #include "platform/runner.h"
 #include "services/data_file.h"
@@ -55,8 +67,73 @@ TEST(StandardOutputFaults, Korvan5EndsNormallyWhateverStandardOutputIs) {
     const child_process::result r = child_process::run({program}, folder.path, out);
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.error_output, "");
+    // Without a display or a terminal, the one line that says nothing shows the run.
+    EXPECT_TRUE(r.error_output.starts_with("korvan5: nothing shows this run (")) << r.error_output;
+    EXPECT_EQ(std::count(r.error_output.begin(), r.error_output.end(), '\n'), 1) << r.error_output;
   }
+}
+
+// korvan5 in an empty folder under ever larger limits on its memory, from the least at
+// which its libraries load: first too little for the run, which ends with the fatal
+// start-up report "Out of memory", then enough for the error report of the missing
+// picture. Every run ends with status 0, none by a signal.
+TEST(MemoryFaults, TooLittleMemoryEndsWithTheOutOfMemoryReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+  fixtures::scratch_folder folder;
+  const std::string program = build_dir + "/korvan5";
+  auto run_within = [&](rlim_t kilobytes) {
+    return child_process::run({program}, folder.path, child_process::output::file, std::nullopt,
+                              kilobytes * 1024);
+  };
+  // 127: the program could not be executed or its libraries could not be loaded.
+  auto started = [](const child_process::result& r) { return !(r.exited && r.status == 127); };
+  rlim_t too_little = 4096, enough = 1024 * 1024;
+  ASSERT_FALSE(started(run_within(too_little)));
+  ASSERT_TRUE(started(run_within(enough)));
+  while (enough - too_little > 4) {
+    const rlim_t middle = (too_little + enough) / 2;
+    (started(run_within(middle)) ? enough : too_little) = middle;
+  }
+  int out_of_memory = 0;
+  bool reported = false;
+  for (rlim_t kilobytes = enough; kilobytes < enough + 8192 && !reported; kilobytes += 8) {
+    SCOPED_TRACE(std::to_string(kilobytes) + " KB");
+    const child_process::result r = run_within(kilobytes);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << ": " << r.error_output;
+    ASSERT_EQ(r.status, 0) << r.error_output;
+    const std::string shown = read_text(folder.path / "stdout.txt");
+    if (shown == "\r\nOut of memory\r\n") {
+      ++out_of_memory;
+      continue;
+    }
+    EXPECT_TRUE(shown.starts_with("\r\nFile not found in module KORVAN5  at address ")) << shown;
+    reported = true;
+  }
+  EXPECT_GT(out_of_memory, 0);
+  EXPECT_TRUE(reported);
+}
+
+// Memory that runs out once the run is under way ends it the same way.
+TEST(MemoryFaults, MemoryRunningOutLaterEndsWithTheOutOfMemoryReport) {
+  fixtures::scratch_folder folder;
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const platform::program starved{"starved", "starved", {"STARVED "}, [] {
+                                    display::set_screen_mode(13);
+                                    throw std::bad_alloc();
+                                  }};
+  std::fflush(stdout);
+  const int kept = dup(STDOUT_FILENO);
+  const int file = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(file, STDOUT_FILENO);
+  close(file);
+  const int status = platform::run_program(starved, 0, nullptr);
+  dup2(kept, STDOUT_FILENO);
+  close(kept);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_text("stdout.txt"), "\r\nOut of memory\r\n");
 }
 
 // The capture tool under a file-size limit of 32 KB: the GIF and the video stream of a
@@ -172,6 +249,90 @@ TEST(ViewerCloses, Korvan4EndsCleanlyInEveryPhase) {
   fixtures::write_file("korvan4.txt", fixtures::numbers_file(std::vector<int>(120, 9)));
   expect_clean_close_in_every_phase({"korvan4", "korvan4", korvan4::identity(), korvan4::run},
                                     "korvan4.txt");
+}
+
+// ---- Ctrl+C on the terminal while a read never ends ------------------------------------
+
+using wall_clock = std::chrono::steady_clock;
+
+struct terminal_run {
+  pid_t pid = -1;
+  int terminal = -1;  // the pty's controlling side: what the viewer types and sees
+  std::string shown;
+  std::optional<int> wait_status;
+};
+
+// Starts a built program in a folder on a pty of 80x25, as from a terminal emulator, so
+// that the terminal presenter shows it and reads its keys.
+terminal_run start_on_terminal(const std::string& program, const fs::path& folder) {
+  terminal_run run;
+  winsize size{25, 80, 0, 0};
+  run.pid = forkpty(&run.terminal, nullptr, nullptr, &size);
+  if (run.pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return run;
+}
+
+// Reads what the program shows until `done` holds, it ends, or the time is up.
+template <typename Done>
+void watch(terminal_run& run, wall_clock::duration limit, Done done) {
+  const auto until = wall_clock::now() + limit;
+  while (!run.wait_status && !done() && wall_clock::now() < until) {
+    pollfd shown{run.terminal, POLLIN, 0};
+    if (poll(&shown, 1, 10) > 0) {
+      char bytes[4096];
+      const ssize_t got = read(run.terminal, bytes, sizeof bytes);
+      if (got > 0) run.shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    if (waitpid(run.pid, &status, WNOHANG) == run.pid) run.wait_status = status;
+  }
+}
+
+// korvan4's first read is of "ice.map": here a device that gives zeros for ever (one
+// field that never ends) or a pipe whose writer stays silent. Ctrl+C typed on the
+// terminal ends the run within a second, with status 0, both times.
+TEST(ViewerQuits, CtrlCEndsARunWhoseReadNeverEnds) {
+  fixtures::scratch_folder folder;
+  const std::string program = build_dir + "/korvan4";
+  for (const bool endless_field : {true, false}) {
+    SCOPED_TRACE(endless_field ? "endless field" : "silent pipe");
+    fs::remove("ice.map");
+    int silent_writer = -1;
+    if (endless_field) {
+      fs::create_symlink("/dev/zero", "ice.map");
+    } else {
+      ASSERT_EQ(mkfifo("ice.map", 0600), 0);
+      silent_writer = open("ice.map", O_RDWR | O_NONBLOCK);
+      ASSERT_GE(silent_writer, 0);
+    }
+    terminal_run run = start_on_terminal(program, folder.path);
+    ASSERT_GT(run.pid, 0);
+    // The terminal taken (the alternate screen), then time to be well inside the read.
+    watch(run, std::chrono::seconds(10),
+          [&] { return run.shown.find("\x1b[?1049h") != std::string::npos; });
+    watch(run, std::chrono::milliseconds(500), [] { return false; });
+    EXPECT_FALSE(run.wait_status) << "the run ended before Ctrl+C";
+    ASSERT_EQ(write(run.terminal, "\x03", 1), 1);
+    watch(run, std::chrono::seconds(1), [] { return false; });
+    if (!run.wait_status) {
+      ADD_FAILURE() << "Ctrl+C did not end the run within a second";
+      kill(run.pid, SIGKILL);
+      int status = 0;
+      waitpid(run.pid, &status, 0);
+    } else {
+      EXPECT_TRUE(WIFEXITED(*run.wait_status)) << "signal " << WTERMSIG(*run.wait_status);
+      EXPECT_EQ(WEXITSTATUS(*run.wait_status), 0);
+    }
+    close(run.terminal);
+    if (silent_writer >= 0) close(silent_writer);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // written by the tests themselves, and a run of a program's steps.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -39,14 +40,11 @@ inline void write_file(const std::string& name, const std::string& bytes) {
 // A mode-13 picture file: kind 253, segment A000, offset 0, the length, the bytes.
 inline std::string picture_file(const std::vector<std::uint8_t>& pixels) {
   const auto n = static_cast<std::uint16_t>(pixels.size());
-  std::string bytes = {'\xFD',
-                       '\x00',
-                       '\xA0',
-                       '\x00',
-                       '\x00',
-                       static_cast<char>(n & 0xFF),
-                       static_cast<char>(n >> 8)};
-  bytes.append(pixels.begin(), pixels.end());
+  const char header[] = {'\xFD', '\x00', '\xA0', '\x00', '\x00', static_cast<char>(n & 0xFF),
+                        static_cast<char>(n >> 8)};
+  std::string bytes(sizeof header + pixels.size(), '\0');
+  std::copy(std::begin(header), std::end(header), bytes.begin());
+  std::copy(pixels.begin(), pixels.end(), bytes.begin() + sizeof header);
   return bytes;
 }
 

@@ -21,11 +21,12 @@ TEST_F(KeysTest, RandomSequenceFromItsStartValue) {
   const double expected[] = {0.7055475115776062, 0.5334240198135376, 0.5795186161994934,
                              0.2895624637603760, 0.3019480109214783, 0.7747400999069214,
                              0.0140176415443420, 0.7607235908508301};
-  for (double value : expected) EXPECT_NEAR(services::next_random(), value, 1e-16);
+  for (double value : expected)
+    EXPECT_NEAR(services::as_float(services::next_random()), value, 1e-16);
 }
 
 TEST_F(KeysTest, RandomSequenceReturnsToItsStartAfterItsPeriod) {
-  const float first = services::next_random();
+  const services::single first = services::next_random();
   bool saw_zero = false;
   for (int i = 1; i < (1 << 24); ++i) saw_zero |= services::next_random() == 0.0f;
   EXPECT_TRUE(saw_zero);
@@ -41,16 +42,32 @@ TEST_F(KeysTest, PollTakesKeysInTypingOrderAndNeverWaits) {
   EXPECT_EQ(services::poll_key(), "");
 }
 
+// Keys typed into a full queue are dropped; the queue keeps its order as it fills and
+// empties round its fifteen places.
 TEST_F(KeysTest, QueueHoldsFifteenKeys) {
-  for (int i = 0; i < 20; ++i) machine::push_key(std::string(1, static_cast<char>('a' + i)));
-  int taken = 0;
-  while (!services::poll_key().empty()) ++taken;
-  EXPECT_EQ(taken, 15);
+  auto type = [](char from, int count) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) kept += machine::push_key(std::string(1, from + i));
+    return kept;
+  };
+  auto take = [](int count) {
+    std::string taken;
+    for (int i = 0; i < count; ++i) taken += services::poll_key();
+    return taken;
+  };
+  EXPECT_EQ(type('a', 20), 15);
+  EXPECT_EQ(take(5), "abcde");
+  EXPECT_EQ(type('A', 7), 5);
+  EXPECT_EQ(take(20), "fghijklmnoABCDE");
+  EXPECT_EQ(type('0', 3), 3);
+  EXPECT_EQ(take(20), "012");
 }
 
 TEST_F(KeysTest, EnhancedKeyboardPrefixesCountAsExtended) {
-  machine::push_key(std::string("\xE0\x4B", 2));
-  EXPECT_EQ(services::poll_key(), std::string("\0\x4B", 2));
+  for (const char prefix : {'\xE0', '\xF0'}) {
+    machine::push_key(std::string{prefix, '\x4B'});
+    EXPECT_EQ(services::poll_key(), std::string("\0\x4B", 2)) << static_cast<int>(prefix);
+  }
 }
 
 TEST_F(KeysTest, OnlyTheOneByteTwentySevenIsEsc) {
@@ -67,12 +84,12 @@ TEST_F(KeysTest, OnlyTheOneByteTwentySevenIsEsc) {
 }
 
 TEST_F(KeysTest, SineAndCosine) {
-  EXPECT_EQ(services::sine(0), 0.0L);
-  EXPECT_EQ(services::cosine(0), 1.0L);
-  EXPECT_EQ(services::store(services::cosine(2) * 100), -41.614685f);
-  EXPECT_NO_THROW(services::sine(2147483648.0L));
+  EXPECT_EQ(services::sine(0), 0.0);
+  EXPECT_EQ(services::cosine(0), 1.0);
+  EXPECT_EQ(services::single(services::cosine(2) * 100), -41.614685f);
+  EXPECT_NO_THROW(services::sine(2147483648.0));
   try {
-    services::sine(2147483904.0L);
+    services::sine(2147483904.0);
     FAIL();
   } catch (const services::trapped_error& e) {
     EXPECT_EQ(e.number, 5);

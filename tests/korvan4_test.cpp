@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -54,6 +55,17 @@ TEST_F(Korvan4Test, MapAndPictureSetAllEntries) {
   EXPECT_EQ(fixtures::error_of([] { korvan4::palette_map_and_picture("scape.pic"); }), 62);
   EXPECT_EQ(display::view().palette[0], (display::rgb6{0, 0, 0}));
   EXPECT_EQ(display::view().palette[1], (display::rgb6{2, 0, 0}));
+  // The sum is rounded once: a blue of 1 adds 64 to the green byte, a green of 1 64 to the
+  // red byte, and set_palette_entry rejects the entry.
+  for (const char* record : {"0,0,1\r\n", "0,1,0\r\n"}) {
+    services::close_file({1});
+    write_file("ice.map", std::string("4,8,12\r\n") + record);
+    const display::rgb6 kept = display::view().palette[1];
+    EXPECT_EQ(fixtures::error_of([] { korvan4::palette_map_and_picture("scape.pic"); }), 5)
+        << record;
+    EXPECT_EQ(display::view().palette[0], (display::rgb6{1, 2, 3}));
+    EXPECT_EQ(display::view().palette[1], kept);
+  }
 }
 
 std::vector<std::uint8_t> band_before_clear;
@@ -77,13 +89,13 @@ TEST_F(Korvan4Test, GlintStreaksTwentyEntriesBelowTheSample) {
   services::reset_random();
   std::vector<std::pair<int, int>> first_samples;
   for (int pass = 0; pass < 4096; ++pass) {
-    const float x = static_cast<float>(services::next_random() * 319.0L);
-    const float y = static_cast<float>(services::next_random() * 12.0L + 187);
+    const float x = services::to_float(services::next_random() * 319);
+    const float y = services::to_float(services::next_random() * 12 + 187);
     const int px = static_cast<int>(std::nearbyint(x)), py = static_cast<int>(std::nearbyint(y));
     if (pass < 2) first_samples.emplace_back(px, py);
     const int streak = expected[(py - 187) * 320 + px] - 20;
     if (streak <= 0) continue;
-    const int end = std::min(319, static_cast<int>(std::nearbyint(static_cast<float>(x + 8.0L))));
+    const int end = std::min(319, static_cast<int>(std::nearbyint(x + 8.0f)));
     for (int cx = px; cx <= end; ++cx)
       expected[(py - 187) * 320 + cx] = static_cast<std::uint8_t>(streak);
   }
@@ -137,6 +149,57 @@ TEST_F(Korvan4Test, EscEndsTheScrollerAfterThePass) {
     const int last = c.passes * 320 - 1;
     EXPECT_EQ(pixel(319, 188), 1 + last % 200) << c.passes;
     EXPECT_EQ(pixel(318, 199), 1 + (last - 1) % 200 + 11) << c.passes;
+  }
+}
+
+// Esc typed while the scroller runs, at a virtual time, as a viewer types it. The scroller
+// polls at the start of each pass, so the pass under way when the key comes runs on, the
+// next pass takes the key and runs to its end, and the scroller stops after it. Each
+// record shows its pass (1 + pass) in row 188, which tells when each pass began.
+// Times from the scroller's start.
+machine::dots scroll_start = 0, esc_time = -1;  // -1: no Esc
+std::vector<machine::dots> pass_starts;
+bool esc_typed = false;
+void type_esc_and_see_passes(machine::dots now) {
+  now -= scroll_start;
+  if (!esc_typed && esc_time >= 0 && now >= esc_time) esc_typed = machine::push_key("\x1B");
+  const std::size_t pass = pixel(319, 188);
+  if (pass == pass_starts.size() + 1) pass_starts.push_back(now);
+}
+
+TEST_F(Korvan4Test, EscTypedDuringAPassEndsTheScrollerAfterTheNextPass) {
+  std::string records;
+  for (int i = 0; i < 4801; ++i)
+    for (int k = 0; k < 12; ++k) records += std::to_string(k == 0 ? 1 + i / 320 : 50 + k) + ",";
+  write_file("korvan4.txt", records);
+  auto scroll = [](machine::dots esc_at) {
+    display::set_screen_mode(13);
+    services::close_file({1});
+    machine::clear_keys();
+    pass_starts.clear();
+    scroll_start = machine::virtual_now();
+    esc_time = esc_at;
+    esc_typed = false;
+    machine::set_operation_hook(type_esc_and_see_passes);
+    EXPECT_EQ(fixtures::error_of(korvan4::bottom_band_scroller), 0);
+    machine::set_operation_hook(nullptr);
+    return pass_starts;
+  };
+  const std::vector<machine::dots> unhurried = scroll(-1);
+  ASSERT_EQ(unhurried.size(), 15u);
+  for (const double seconds : {0.8, 1.5}) {
+    SCOPED_TRACE(seconds);
+    const auto at = static_cast<machine::dots>(seconds * machine::dots_per_second);
+    // The first pass that begins after the key takes it and is the last.
+    const std::size_t polled =
+        std::upper_bound(unhurried.begin(), unhurried.end(), at) - unhurried.begin();
+    ASSERT_GE(polled, 1u);
+    ASSERT_LT(polled, 15u);
+    EXPECT_EQ(scroll(at).size(), polled + 1);
+    // That pass ran to its end: its last record is in column 319.
+    EXPECT_EQ(pixel(319, 188), polled + 1);
+    EXPECT_EQ(pixel(318, 188), polled + 1);
+    EXPECT_EQ(pixel(0, 188), polled + 1);
   }
 }
 

@@ -22,6 +22,8 @@ rules=(
   "platform/web|platform/|display/|services/|machine/"
   "web|platform/|korvan5/|korvan4/|display/|services/|machine/"
   "tools|tools/|platform/|display/|services/|machine/|korvan5/|korvan4/"
+  "assets|assets/|tools/|platform/|display/|services/|machine/"
+  "packaging|assets/|platform/|display/|services/|machine/"
 )
 
 check_folder() {

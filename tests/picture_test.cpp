@@ -155,6 +155,7 @@ TEST_F(PictureTest, RefusedLoadsLeaveTheScreenUntouched) {
   write_picture("text.pic", 0xB800, 0, 4000, pattern(4000));
   write_picture("below.pic", 0x9FFF, 0x000F, 16, pattern(16));
   write_picture("past.pic", 0xA000, 0xFF00, 0x200, pattern(0x200));
+  write_picture("one_past.pic", 0xA000, 0xFF00, 0x101, pattern(0x101));
   write_picture("high.pic", 0xFFFF, 0xFFFF, 16, pattern(16));
   struct refused_case {
     std::string name;
@@ -163,6 +164,7 @@ TEST_F(PictureTest, RefusedLoadsLeaveTheScreenUntouched) {
   const std::vector<refused_case> cases = {
       {"missing.pic", 53}, {"nowhere/x.pic", 76}, {"folder", 75},  {"", 52},
       {"text.pic", 5},     {"below.pic", 5},      {"past.pic", 5}, {"high.pic", 5},
+      {"one_past.pic", 5},
   };
   for (const refused_case& c : cases) {
     const std::uint64_t changes = display::view().visible_changes;

@@ -11,3 +11,22 @@ if(XVFB_PROGRAM AND XWD_PROGRAM)
       $<TARGET_FILE:window_fixture_program> $<TARGET_FILE:xwd_colours>)
   set_tests_properties(window_xvfb PROPERTIES TIMEOUT 120)
 endif()
+
+# The window's own keys (quit, pause, screenshots), sent with xdotool.
+find_program(XDOTOOL_PROGRAM xdotool)
+if(XVFB_PROGRAM AND XDOTOOL_PROGRAM)
+  add_test(NAME window_keys_xvfb
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_keys_xvfb_test.sh
+      $<TARGET_FILE:window_fixture_program> $<TARGET_FILE:korvan5> ${CMAKE_BINARY_DIR}/data)
+  set_tests_properties(window_keys_xvfb PROPERTIES TIMEOUT 120)
+endif()
+
+# No window to be had: the terminal in a tmux pane, or none with one line, never a hang;
+# a forced presenter that cannot be had.
+find_program(TMUX_PROGRAM tmux)
+if(TMUX_PROGRAM)
+  add_test(NAME window_no_display
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_no_display_test.sh
+      $<TARGET_FILE:window_fixture_program> $<TARGET_FILE:korvan4> ${CMAKE_BINARY_DIR}/data)
+  set_tests_properties(window_no_display PROPERTIES TIMEOUT 120)
+endif()

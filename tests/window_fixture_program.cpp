@@ -4,14 +4,19 @@
 //   animate: a full-height bar sweeping across mode 13 at every refresh for the given
 //            seconds: every row of the screen changes, the window's heaviest load;
 //   text:    yellow full blocks on the 80x25 text screen, which stay after the end;
+//   keys:    each key polled written as "key" and its bytes in hex, on the screen and to
+//            standard output, until the key q;
 //   scroll:  a 12-row band at the bottom moving by one pixel at every refresh, the load
 //            of the demos' scrollers. Both are for measuring what the window costs.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "display/display.h"
 #include "platform/play.h"
 #include "services/errors.h"
+#include "services/keys.h"
 #include "services/reals.h"
 
 namespace {
@@ -25,7 +30,32 @@ void pause_passes(int passes) {
   services::counting_pause(counter, 1, passes);
 }
 
+void print_keys_until_q() {
+  display::print_line("ready");
+  for (;;) {
+    const std::string key = services::poll_key();
+    if (key == "q") return;
+    if (key.empty()) {
+      pause_passes(10);
+      continue;
+    }
+    std::string line = "key";
+    for (unsigned char byte : key) {
+      char digits[4];
+      std::snprintf(digits, sizeof digits, " %02X", byte);
+      line += digits;
+    }
+    display::print_line(line);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+}
+
 void run() {
+  if (way == "keys") {
+    print_keys_until_q();
+    return;
+  }
   if (way == "text") {
     display::set_colors(14);
     display::print_line("\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB Fixture text left on the screen");

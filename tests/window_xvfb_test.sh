@@ -13,18 +13,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and tells its number on the file descriptor given.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-# The X and OpenGL libraries keep allocations to the end of the process by design.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+source "$(dirname "$0")/window_test_helpers.sh"
+start_xvfb "$work"
 
 (cd "$work" && HOME="$work" timeout 30 "$fixture" still </dev/null >"$work/out" 2>"$work/err"; echo $? >"$work/status") &
 program=$!

@@ -126,6 +126,7 @@ console_font read_font(const std::string& path) {
 
 using glyph_rows = std::vector<std::uint8_t>;
 
+// Host: the console fonts lack a few glyphs at 8 and 14 rows; they are made here.
 // Rows of a 16-row glyph for a smaller cell: the PC's 14-row shapes are mostly its
 // 16-row ones without the two bottom rows; the 8-row cell merges each pair of rows, so
 // that thin strokes stay.

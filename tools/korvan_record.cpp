@@ -243,8 +243,8 @@ int record(options& o) {
   platform::start_machine(program.identity);
   // Keys come from --key alone; an error report must never wait for one.
   services::set_redirection(false, true);
-  // With the video on standard output, the program's text goes to standard error, where
-  // it cannot corrupt the stream.
+  // Host: with the video on standard output, the program's text goes to standard error,
+  // where it cannot corrupt the stream.
   if (o.capture.y4m_path == "-") services::set_standard_output_sink(to_standard_error);
 
   run = run_state{&capture, &o.keys, 0, o.until, isatty(STDERR_FILENO) == 1, 0, {}};

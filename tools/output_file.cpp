@@ -22,8 +22,8 @@ output_file::output_file(std::string path) : final_path(std::move(path)) {
     fd = STDOUT_FILENO;
     return;
   }
-  // A device or a pipe (/dev/null, a named pipe) is written as it is: renaming a file
-  // over it would replace it.
+  // Host: a device or a pipe (/dev/null, a named pipe) is written as it is: renaming a
+  // file over it would replace it.
   struct stat st {};
   if (stat(final_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) throw output_failure("cannot write " + final_path + ": a folder");

@@ -11,19 +11,23 @@
 // after it), so the wait is shorter than one virtual refresh and falls within the time
 // present() would sleep anyway; the pace, anchored to the wall clock and not to the
 // previous frame, makes it up at once. Unchanged frames are not drawn again at all.
+//
+// Drawing: on the GPU (texture_drawing.h), or on the CPU into the window's surface
+// (surface_scaler.h) where the renderer would run on the CPU anyway (software_renderer.h).
+//
+// Keys: the window keeps full screen, screenshots, quit and pause for itself
+// (window_action_of); the pause holds the program's thread inside the refresh.
 #include "platform/window/window_presenter.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
@@ -31,6 +35,10 @@
 #include "platform/pacer.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_keys.h"
+#include "platform/window/software_renderer.h"
+#include "platform/window/surface_scaler.h"
+#include "platform/window/texture_drawing.h"
+#include "platform/window/video_driver.h"
 #include "services/errors.h"
 
 namespace platform {
@@ -63,7 +71,8 @@ class window_presenter final : public presenter {
  public:
   // Without a renderer the window draws on the CPU into its own surface.
   window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title)
-      : window_(window), renderer_(renderer), title_(std::move(title)) {
+      : window_(window), title_(std::move(title)) {
+    textures_.renderer = renderer;
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
         mode.refresh_rate > 0) {
@@ -75,9 +84,7 @@ class window_presenter final : public presenter {
 
   ~window_presenter() override {
     std::signal(SIGINT, previous_interrupt_ == SIG_ERR ? SIG_DFL : previous_interrupt_);
-    if (native_) SDL_DestroyTexture(native_);
-    if (enlarged_) SDL_DestroyTexture(enlarged_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    release_textures(textures_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -147,8 +154,11 @@ class window_presenter final : public presenter {
   }
 
  private:
+  // Closing the window, Ctrl+Q and Ctrl+C in the terminal end the run as the program's
+  // own end does.
   [[noreturn]] void end() {
     closed_ = true;
+    paused_ = false;
     services::end_program();
   }
 
@@ -165,7 +175,7 @@ class window_presenter final : public presenter {
         }
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          redraw_ = full_redraw_ = true;
+          redraw_ = scaler_.full_redraw = true;
           if (shown_) draw();
         }
         return false;
@@ -179,20 +189,34 @@ class window_presenter final : public presenter {
             if (!event.key.repeat) screenshot();
             return false;
           case window_action::quit:
+            if (finishing) return true;
+            end();
           case window_action::pause:
+            // The end's screen is no run to hold.
+            if (!event.key.repeat && !finishing) {
+              if (paused_) {
+                paused_ = false;
+              } else {
+                hold();
+              }
+            }
+            return false;
           case window_action::none:
             break;
         }
         const std::string key = key_string_of_press(press);
         if (key.empty()) return false;
         if (finishing) return true;
-        machine::push_key(key);
+        // Keys typed during the pause are not the program's.
+        if (!paused_) machine::push_key(key);
         return false;
       }
       case SDL_TEXTINPUT: {
         const std::vector<std::string> keys = key_strings_of_text(event.text.text);
         if (finishing) return !keys.empty();
-        for (const std::string& key : keys) machine::push_key(key);
+        if (!paused_) {
+          for (const std::string& key : keys) machine::push_key(key);
+        }
         return false;
       }
       default:
@@ -200,17 +224,37 @@ class window_presenter final : public presenter {
     }
   }
 
+  // The pause: the program's one thread waits here, inside a refresh or a key poll, so
+  // the virtual clock and everything on it stand still until the pause key comes again.
+  // The window meanwhile redraws, goes full screen, takes screenshots, quits and closes;
+  // the title says it is paused, the model is not touched.
+  void hold() {
+    pause_pace(pace_);
+    paused_ = true;
+    SDL_SetWindowTitle(window_, (title_ + " (paused: Pause or Ctrl+P goes on)").c_str());
+    while (paused_) {
+      if (interrupted) end();
+      SDL_Event event;
+      if (!SDL_WaitEventTimeout(&event, 100)) continue;
+      do {
+        handle(event, false);
+      } while (paused_ && SDL_PollEvent(&event));
+    }
+    SDL_SetWindowTitle(window_, title_.c_str());
+    resume_pace(pace_);
+  }
+
   void toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    redraw_ = full_redraw_ = true;
+    redraw_ = scaler_.full_redraw = true;
   }
 
   // The 4:3 rectangle of the output that the frame fills, centred.
   SDL_Rect shown_rect() const {
     int width = 0, height = 0;
-    if (renderer_) {
-      SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (textures_.renderer) {
+      SDL_GetRendererOutputSize(textures_.renderer, &width, &height);
     } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
       width = surface->w;
       height = surface->h;
@@ -231,241 +275,79 @@ class window_presenter final : public presenter {
     const SDL_Rect r = shown_rect();
     try {
       const auto file = save_screenshot(frame_, r.w, r.h, title_);
-      std::fprintf(stderr, "Saved %s\n", file.c_str());
+      std::fprintf(stderr, "Screenshot saved as %s\n", file.c_str());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Cannot save the screenshot: %s\n", e.what());
     }
   }
 
-  // The frame's colours into the texture of its own size.
   void upload() {
-    if (!renderer_) return;
-    if (!native_ || frame_.width != native_width_ || frame_.height != native_height_) {
-      if (native_) SDL_DestroyTexture(native_);
-      native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  frame_.width, frame_.height);
-      if (!native_) return;
-      SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
-      native_width_ = frame_.width;
-      native_height_ = frame_.height;
-      enlarged_width_ = 0;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(native_, nullptr, &pixels, &pitch) != 0) return;
-    std::uint32_t colours[256];
-    for (std::size_t i = 0; i < frame_.palette.size() && i < 256; ++i) {
-      const rgb8 c = frame_.palette[i];
-      colours[i] = 0xFF000000u | std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
-    }
-    const std::uint8_t* in = frame_.indices.data();
-    for (int y = 0; y < frame_.height; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-      for (int x = 0; x < frame_.width; ++x) row[x] = colours[*in++];
-    }
-    SDL_UnlockTexture(native_);
+    if (textures_.renderer) upload_frame(textures_, frame_);
   }
 
-  // Sharp pixels: the frame is enlarged by whole numbers with nearest into a texture,
-  // which is then drawn into the 4:3 rectangle with linear filtering.
   void draw() {
     redraw_ = false;
-    if (!renderer_) {
-      draw_on_surface();
-      return;
-    }
-    if (!native_) return;
-    const SDL_Rect target = shown_rect();
-    const int factor_x = std::max(1, (target.w + native_width_ - 1) / native_width_);
-    const int factor_y = std::max(1, (target.h + native_height_ - 1) / native_height_);
-    SDL_Texture* source = native_;
-    if (SDL_RenderTargetSupported(renderer_)) {
-      const int w = native_width_ * factor_x, h = native_height_ * factor_y;
-      if (!enlarged_ || w != enlarged_width_ || h != enlarged_height_) {
-        if (enlarged_) SDL_DestroyTexture(enlarged_);
-        enlarged_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (enlarged_) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-        enlarged_width_ = w;
-        enlarged_height_ = h;
-      }
-      if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
-        SDL_RenderCopy(renderer_, native_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
-        source = enlarged_;
-      }
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, source, nullptr, &target);
-    SDL_RenderPresent(renderer_);
-    last_shown_ = wall_clock::now();
+    const bool drawn = textures_.renderer ? draw_textures(textures_, shown_rect())
+                                          : draw_on_surface(scaler_, window_, frame_, shown_rect());
+    if (drawn) last_shown_ = wall_clock::now();
   }
-
-  // The same sharp scaling on the CPU, for hosts whose renderer would itself run on the
-  // CPU (a virtual X server, no graphics driver): every source row is scaled across
-  // once, and each window row is a copy of one of them or a blend of two.
-  struct axis_sample {
-    int first, second;
-    std::uint32_t weight;  // of the second, 0 to 256
-  };
-  static std::vector<axis_sample> sharp_axis(int source, int target) {
-    std::vector<axis_sample> samples;
-    samples.reserve(target);
-    for (const sharp_sample& s : platform::sharp_axis(source, target))
-      samples.push_back(
-          {s.first, s.second, static_cast<std::uint32_t>(std::lround(s.weight * 256))});
-    return samples;
-  }
-  static std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    const std::uint32_t even = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8 & 0xFF00FF;
-    const std::uint32_t odd =
-        ((a >> 8 & 0xFF00FF) * (256 - w) + (b >> 8 & 0xFF00FF) * w) & 0xFF00FF00;
-    return even | odd;
-  }
-
-  void draw_on_surface() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || surface->format->BytesPerPixel != 4 || frame_.width <= 0) return;
-    const SDL_Rect target = shown_rect();
-    if (static_cast<std::size_t>(target.w) != across_.size() ||
-        static_cast<std::size_t>(target.h) != down_.size() || frame_.width != sampled_width_ ||
-        frame_.height != sampled_height_ || surface != sampled_surface_) {
-      across_ = sharp_axis(frame_.width, target.w);
-      down_ = sharp_axis(frame_.height, target.h);
-      sampled_width_ = frame_.width;
-      sampled_height_ = frame_.height;
-      sampled_surface_ = surface;
-      scaled_rows_.assign(static_cast<std::size_t>(frame_.height) * target.w, 0);
-      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-      full_redraw_ = true;
-    }
-    // Only the source rows that differ from the frame drawn last are scaled and sent
-    // again: a scroller changes a band, a pause nothing.
-    const bool all_rows = full_redraw_ || frame_.palette != drawn_.palette ||
-                          drawn_.indices.size() != frame_.indices.size();
-    full_redraw_ = false;
-    dirty_rows_.assign(frame_.height, all_rows);
-    bool any_dirty = all_rows;
-    if (!all_rows) {
-      for (int y = 0; y < frame_.height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * frame_.width;
-        dirty_rows_[y] =
-            !std::equal(frame_.indices.begin() + row, frame_.indices.begin() + row + frame_.width,
-                        drawn_.indices.begin() + row);
-        any_dirty = any_dirty || dirty_rows_[y];
-      }
-    }
-    drawn_ = frame_;
-    if (!any_dirty) return;
-
-    std::uint32_t colours[256] = {};
-    for (std::size_t i = 0; i < frame_.palette.size() && i < 256; ++i) {
-      const rgb8 c = frame_.palette[i];
-      colours[i] = SDL_MapRGB(surface->format, c.red, c.green, c.blue);
-    }
-    for (int y = 0; y < frame_.height; ++y) {
-      if (!dirty_rows_[y]) continue;
-      const std::uint8_t* in = &frame_.indices[static_cast<std::size_t>(y) * frame_.width];
-      std::uint32_t* out = &scaled_rows_[static_cast<std::size_t>(y) * target.w];
-      for (int x = 0; x < target.w; ++x) {
-        const axis_sample& h = across_[x];
-        const std::uint32_t a = colours[in[h.first]];
-        out[x] = h.weight ? blend(a, colours[in[h.second]], h.weight) : a;
-      }
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    int first_changed = target.h, last_changed = -1;
-    for (int y = 0; y < target.h; ++y) {
-      const axis_sample& v = down_[y];
-      if (!dirty_rows_[v.first] && !dirty_rows_[v.second]) continue;
-      first_changed = std::min(first_changed, y);
-      last_changed = y;
-      auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
-                                                   (target.y + y) * surface->pitch) +
-                  target.x;
-      const std::uint32_t* upper = &scaled_rows_[static_cast<std::size_t>(v.first) * target.w];
-      if (!v.weight) {
-        std::copy(upper, upper + target.w, out);
-        continue;
-      }
-      const std::uint32_t* lower = &scaled_rows_[static_cast<std::size_t>(v.second) * target.w];
-      for (int x = 0; x < target.w; ++x) out[x] = blend(upper[x], lower[x], v.weight);
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (all_rows) {
-      SDL_UpdateWindowSurface(window_);
-    } else {
-      const SDL_Rect changed{target.x, target.y + first_changed, target.w,
-                             last_changed - first_changed + 1};
-      SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
-    }
-    last_shown_ = wall_clock::now();
-  }
-
-  std::vector<axis_sample> across_, down_;
-  std::vector<std::uint32_t> scaled_rows_;
-  native_frame drawn_;
-  std::vector<bool> dirty_rows_;
-  bool full_redraw_ = true;
-  int sampled_width_ = 0, sampled_height_ = 0;
-  const SDL_Surface* sampled_surface_ = nullptr;
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
   std::string title_;
-  SDL_Texture* native_ = nullptr;
-  SDL_Texture* enlarged_ = nullptr;
-  int native_width_ = 0, native_height_ = 0, enlarged_width_ = 0, enlarged_height_ = 0;
+  texture_drawing textures_;
+  surface_scaler scaler_;
 
   double host_period_ = 1.0 / 60;
   pace pace_;
   wall_clock::time_point last_shown_{}, last_poll_{};
 
   native_frame frame_;
-  bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false;
+  bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
   std::uint64_t shown_changes_ = 0;
   const display::mode_description* shown_mode_ = nullptr;
   long shown_phase_ = -1;
   void (*previous_interrupt_)(int) = SIG_DFL;
 };
 
-// Whether the renderer does its work on the CPU: SDL's own software renderer, or OpenGL
-// on a software rasteriser. Drawing into the window's surface ourselves costs far less.
-bool renders_on_cpu(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return true;
-  const std::string name = info.name;
-  if (name == "software") return true;
-  if (name.rfind("opengl", 0) != 0) return false;
-  using get_string = const unsigned char* (*)(unsigned);
-  const auto gl_get_string = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
-  constexpr unsigned gl_renderer = 0x1F01;
-  const unsigned char* rasteriser = gl_get_string ? gl_get_string(gl_renderer) : nullptr;
-  if (!rasteriser) return false;
-  const std::string text = reinterpret_cast<const char*>(rasteriser);
-  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-    if (text.find(soft) != std::string::npos) return true;
+// Why a driver could not start, in the user's words (SDL says only "not available").
+std::string why_driver_failed(const std::string& driver) {
+  if (driver == "x11")
+    return std::string("no X server answers on DISPLAY=") + std::getenv("DISPLAY");
+  if (driver == "wayland")
+    return std::string("no Wayland compositor answers on WAYLAND_DISPLAY=") +
+           std::getenv("WAYLAND_DISPLAY");
+  return "SDL's video driver " + driver + " does not start: " + SDL_GetError();
+}
+
+// Starts SDL's video on the first driver that opens a real display.
+bool start_video(std::string& why_not) {
+  const video_drivers drivers = video_drivers_to_try(
+      std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  if (drivers.names.empty()) {
+    why_not = drivers.why_none;
+    return false;
   }
+  for (const std::string& driver : drivers.names) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      const char* started = SDL_GetCurrentVideoDriver();
+      if (started && !shows_nothing(started)) return true;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    why_not += (why_not.empty() ? "" : "; ") + why_driver_failed(driver);
+  }
+  // What SDL set up on the way (its events, its connection to the message bus) goes too.
+  SDL_Quit();
   return false;
 }
 
 }  // namespace
 
 std::unique_ptr<presenter> make_window_presenter(const char* title, std::string& why_not) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-    why_not = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return nullptr;
-  }
   // Ctrl+C in the terminal is ours to handle (pump() ends the program properly).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why_not = std::string("the display cannot be opened: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!start_video(why_not)) return nullptr;
 
   // A comfortable start: the largest whole multiple of 320x240 within three quarters of
   // the desktop, at least 640x480.

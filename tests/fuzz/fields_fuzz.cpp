@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       services::read_number(1, value);
       check(at_end == 0);
-      check(std::isfinite(value));
+      check(std::isfinite(services::as_float(value)));
     } catch (const services::trapped_error& e) {
       check(e.number == 6 || e.number == 13 || e.number == 62);
       check(value == 12345.0f);  // a failed read stores nothing

@@ -1,0 +1,89 @@
+// The choice of presenter as far as it is made from the environment: which video drivers
+// the window may try, what KORVAN_PRESENTER names, and what --help tells.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/build_info.h"
+#include "platform/play.h"
+#include "platform/window/video_driver.h"
+
+namespace {
+
+struct driver_case {
+  const char* sdl_videodriver;
+  const char* display;
+  const char* wayland_display;
+  std::vector<std::string> names;
+  const char* why_none;  // "" when names are expected
+};
+
+TEST(WindowPresenterChoice, TriesOnlyDriversThatShowAWindow) {
+  const driver_case cases[] = {
+      {nullptr, ":0", nullptr, {"x11"}, ""},
+      {nullptr, nullptr, "wayland-0", {"wayland"}, ""},
+      {nullptr, ":0", "wayland-0", {"x11", "wayland"}, ""},
+      {nullptr, "", "", {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {nullptr, nullptr, nullptr, {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      // The user's own list wins, less what shows nothing.
+      {"KMSDRM", nullptr, nullptr, {"KMSDRM"}, ""},
+      {"wayland,dummy,x11", ":0", nullptr, {"wayland", "x11"}, ""},
+      {"offscreen", ":0", nullptr, {}, "SDL_VIDEODRIVER=offscreen names no driver"},
+      {"Dummy,evdev", ":0", nullptr, {}, "SDL_VIDEODRIVER=Dummy,evdev names no driver"},
+  };
+  for (const driver_case& c : cases) {
+    const platform::video_drivers d =
+        platform::video_drivers_to_try(c.sdl_videodriver, c.display, c.wayland_display);
+    SCOPED_TRACE(std::string(c.sdl_videodriver ? c.sdl_videodriver : "-") + " " +
+                 (c.display ? c.display : "-") + " " +
+                 (c.wayland_display ? c.wayland_display : "-"));
+    EXPECT_EQ(d.names, c.names);
+    if (c.names.empty()) {
+      EXPECT_NE(d.why_none.find(c.why_none), std::string::npos) << d.why_none;
+    }
+  }
+}
+
+TEST(WindowPresenterChoice, PresenterVariableNamesThreeChoices) {
+  using platform::presenter_choice;
+  const struct {
+    const char* value;
+    std::optional<presenter_choice> choice;
+  } cases[] = {
+      {nullptr, presenter_choice::automatic},
+      {"", presenter_choice::automatic},
+      {"window", presenter_choice::window},
+      {"terminal", presenter_choice::terminal},
+      {"none", presenter_choice::none},
+      {"Window", std::nullopt},
+      {"auto", std::nullopt},
+      {"terminal ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::presenter_choice_named(c.value), c.choice) << (c.value ? c.value : "unset");
+  }
+}
+
+TEST(WindowPresenterChoice, HelpTellsKeysPresentersEnvironmentAndData) {
+  const platform::program p{"korvan4", "korvan4", {"KORVAN4 "}, nullptr};
+  const platform::program_guide guide{"a demo", "ice.map, scape.pic",
+                                      "  Esc               ends the scroller\n"};
+  const std::string help = platform::help_text(p, guide);
+  for (const std::string& wanted :
+       {std::string("korvan4 ") + platform::build_info::version, std::string("--version"),
+        std::string("ice.map, scape.pic"), std::string(platform::build_info::installed_data_folder),
+        std::string("Esc               ends the scroller"), std::string("Ctrl+Q"),
+        std::string("Pause, Ctrl+P"), std::string("PrintScreen, F12"), std::string("F11"),
+        std::string("KORVAN_PRESENTER  window, terminal or none"), std::string("korvan-record"),
+        std::string("exit status 2")}) {
+    EXPECT_NE(help.find(wanted), std::string::npos) << "no '" << wanted << "' in:\n" << help;
+  }
+  for (std::size_t start = 0, end; start < help.size(); start = end + 1) {
+    end = help.find('\n', start);
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+  }
+}
+
+}  // namespace
