@@ -145,8 +145,8 @@ void check_name(std::string_view name) {
   if (name.empty()) fail(error_number::bad_file_name_or_number);
   if (name.find('\0') != std::string_view::npos || name.size() >= PATH_MAX)
     fail(error_number::bad_file_name);
-  // A part of the name longer than a file name may be is refused here, not by the host:
-  // not every host's file system says so (the browser's says the file is not found).
+  // Host: a part of the name longer than a file name may be is refused here (64), not by
+  // the host: not every file system says so (the browser's says the file is not found).
   for (std::size_t start = 0; start <= name.size();) {
     const std::size_t end = std::min(name.find('/', start), name.size());
     if (end - start > NAME_MAX) fail(error_number::bad_file_name);

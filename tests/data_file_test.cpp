@@ -252,6 +252,9 @@ TEST_F(DataFileTest, UnopenedNumbersAreRefusedByReadsAndIgnoredByClose) {
 // Root reads every file, so as root the open is tried by a child that has become the
 // unprivileged user "nobody" (65534); the child's exit status is the error raised.
 TEST_F(DataFileTest, FileWithoutReadPermissionIsAnAccessError) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "needs another process to drop privileges; the web build cannot start one";
+#endif
   write_file("locked.txt", "1");
   ASSERT_EQ(chmod("locked.txt", 0), 0);
   ASSERT_EQ(chmod(".", 0755), 0);
@@ -400,6 +403,9 @@ struct interruptible_viewer : platform::presenter {
 // A field that never ends (a device of zeros) and a pipe whose writer stays silent: the
 // read goes on for ever, yet SIGINT ends the program within a second.
 TEST_F(DataFileTest, TheViewerEndsTheProgramWhileAReadNeverEnds) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "needs a second thread to interrupt the read; the web build has no threads";
+#endif
   std::filesystem::create_symlink("/dev/zero", "zeros.txt");
   ASSERT_EQ(mkfifo("silent.txt", 0600), 0);
   // Held open by the test, which writes nothing: the read waits for data, not its end.

@@ -49,7 +49,6 @@ std::string read_text(const fs::path& path) {
 // korvan5 in an empty folder: the first picture is missing, so the run ends with the
 // error report, which goes to standard output.
 TEST(StandardOutputFaults, Korvan5EndsNormallyWhateverStandardOutputIs) {
-  if (!child_process::available) GTEST_SKIP() << child_process::why_unavailable;
   fixtures::scratch_folder folder;
   const std::string program = build_dir + "/korvan5";
 
@@ -140,7 +139,6 @@ TEST(MemoryFaults, MemoryRunningOutLaterEndsWithTheOutOfMemoryReport) {
 // whole run outgrow it. The tool says why and leaves no file under the name, nor a
 // temporary one beside it.
 TEST(CaptureFaults, AFileTooLargeForTheDiskLeavesNoPartialFile) {
-  if (!child_process::available) GTEST_SKIP() << child_process::why_unavailable;
   fixtures::scratch_folder folder;
   fs::create_directory("data");
   for (const char* name : {"ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic"}) {

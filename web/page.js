@@ -56,26 +56,48 @@
     }
   }
 
+  // The rows of the frame changed since the screen was last drawn; everything after a
+  // change of size.
+  let changedFirst = 0, changedEnd = 0, drawAll = true;
+
   function draw() {
     drawPending = false;
-    fitScreen();
     const width = screen.width, height = screen.height;
-    screenContext.fillStyle = "#000";
+    fitScreen();
+    if (screen.width !== width || screen.height !== height) drawAll = true;
     if (!frame.width) {
-      screenContext.fillRect(0, 0, width, height);
+      screenContext.fillStyle = "#000";
+      screenContext.fillRect(0, 0, screen.width, screen.height);
       return;
     }
-    const wide = frame.width * Math.max(1, Math.ceil(width / frame.width));
-    const high = frame.height * Math.max(1, Math.ceil(height / frame.height));
-    if (enlarged.width !== wide || enlarged.height !== high) {
-      enlarged.width = wide;
-      enlarged.height = high;
+    const across = Math.max(1, Math.ceil(screen.width / frame.width));
+    const down = Math.max(1, Math.ceil(screen.height / frame.height));
+    if (enlarged.width !== frame.width * across || enlarged.height !== frame.height * down) {
+      enlarged.width = frame.width * across;
+      enlarged.height = frame.height * down;
+      drawAll = true;
     }
+    const first = drawAll ? 0 : changedFirst, end = drawAll ? frame.height : changedEnd;
+    drawAll = false;
+    changedFirst = changedEnd = 0;
+    if (first >= end) return;
     enlargedContext.imageSmoothingEnabled = false;
-    enlargedContext.drawImage(frame, 0, 0, wide, high);
+    enlargedContext.drawImage(frame, 0, first, frame.width, end - first,
+      0, first * down, enlarged.width, (end - first) * down);
+    // The screen rows that the changed rows reach through the linear step, one enlarged
+    // row beyond on either side; the whole picture is drawn through that clip, so every
+    // pixel comes out as a whole redraw would make it.
+    const scale = screen.height / enlarged.height;
+    const top = Math.max(0, Math.floor((first * down - 1) * scale));
+    const bottom = Math.min(screen.height, Math.ceil((end * down + 1) * scale));
+    screenContext.save();
+    screenContext.beginPath();
+    screenContext.rect(0, top, screen.width, bottom - top);
+    screenContext.clip();
     screenContext.imageSmoothingEnabled = true;
     screenContext.imageSmoothingQuality = "low";
-    screenContext.drawImage(enlarged, 0, 0, width, height);
+    screenContext.drawImage(enlarged, 0, 0, screen.width, screen.height);
+    screenContext.restore();
     if (timing.firstPaintAt === null) timing.firstPaintAt = performance.now();
     if (pictureWaiting) {
       timing.firstPictureAt = performance.now();
@@ -87,12 +109,20 @@
 
   const states = ["playing", "paused", "ended", "stopped"];
   const pageHooks = {
-    showFrame(rgba, width, height) {
+    showFrame(rgba, width, height, first, rows) {
       if (frame.width !== width || frame.height !== height) {
         frame.width = width;
         frame.height = height;
+        drawAll = true;
       }
-      frameContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      frameContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, rows), 0, first);
+      if (changedFirst >= changedEnd) {
+        changedFirst = first;
+        changedEnd = first + rows;
+      } else {
+        changedFirst = Math.min(changedFirst, first);
+        changedEnd = Math.max(changedEnd, first + rows);
+      }
       timing.framesShown++;
       if (timing.firstPictureAt === null && !pictureWaiting) {
         for (let i = 0; i < rgba.length; i += 4) {

@@ -3,15 +3,21 @@
 # The model's tests, built for WebAssembly and run under Node.js through the emulator
 # (web/emscripten.cmake), on the real file system (NODERAWFS). These test files belong to
 # what the web build does not have, and stay out:
+#   assets_test                              the data generator, a native tool, and the
+#                                            PNGs it writes (libpng)
+#   faults_test                              the native executables under faults: child
+#                                            processes, memory limits, a terminal
 #   key_mapping_test                         the window's SDL key codes; the browser's
 #                                            keys have web/tests/web_keys_test.cpp
 #   redirection_test                         the native executables' standard streams
 #   screenshot_test                          the window's screenshots (libpng)
+#   window_presenter_choice_test             the executables' choice of a presenter
 #   terminal_diff_test, terminal_keys_test   the terminal presenter
 #   record_test                              the capture tool (libpng, giflib)
-# Single tests that need another process skip themselves on the web, saying why.
-set(not_on_the_web key_mapping_test redirection_test screenshot_test terminal_diff_test
-  terminal_keys_test record_test)
+# Single tests that need another process or a thread skip themselves on the web, saying
+# why.
+set(not_on_the_web assets_test faults_test key_mapping_test redirection_test screenshot_test
+  window_presenter_choice_test terminal_diff_test terminal_keys_test record_test)
 file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})

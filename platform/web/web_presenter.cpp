@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,13 @@
 #include "services/errors.h"
 
 // The page's side of the seam (web/page.js): Module.page.
-EM_JS(void, page_show_frame, (const std::uint8_t* rgba, int width, int height),
-      { Module.page.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// A frame of width x height pixels of which rows first to first + rows - 1 changed: their
+// RGBA bytes.
+EM_JS(void, page_show_frame, (const std::uint8_t* rgba, int width, int height, int first, int rows),
+      {
+        Module.page.showFrame(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, first,
+                              rows);
+      });
 EM_JS(void, page_print, (const char* utf8, int length),
       { Module.page.print(UTF8ToString(utf8, length)); });
 EM_JS(void, page_run_state, (int state), { Module.page.runState(state); });
@@ -149,7 +155,8 @@ class web_presenter final : public presenter {
     last_yield_ = wall_clock::now();
   }
 
-  // While the visitor pauses, or the page is out of view, the run and its pace stand.
+  // While the visitor pauses the run and its pace stand. Host: so they do while the page
+  // is out of view, where the browser wakes its timers once a second.
   void hold_while_held() {
     if (!requests.paused && !requests.hidden) return;
     pause_pace(pace_);
@@ -181,10 +188,26 @@ class web_presenter final : public presenter {
       const rgb8 c = frame.palette[i];
       colours[i] = 0xFF000000u | std::uint32_t(c.blue) << 16 | std::uint32_t(c.green) << 8 | c.red;
     }
-    rgba_.resize(frame.indices.size());
-    for (std::size_t i = 0; i < frame.indices.size(); ++i) rgba_[i] = colours[frame.indices[i]];
-    page_show_frame(reinterpret_cast<const std::uint8_t*>(rgba_.data()), frame.width, frame.height);
+    next_.resize(frame.indices.size());
+    for (std::size_t i = 0; i < frame.indices.size(); ++i) next_[i] = colours[frame.indices[i]];
+    // Only the rows that differ from the frame shown go to the page: a scroller changes a
+    // band, and the page redraws only what it was sent.
+    int first = 0, last = frame.height - 1;
+    if (frame.width == shown_width_ && next_.size() == rgba_.size()) {
+      const auto row_same = [&](int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * frame.width;
+        return std::equal(next_.begin() + at, next_.begin() + at + frame.width, rgba_.begin() + at);
+      };
+      while (first <= last && row_same(first)) ++first;
+      while (last >= first && row_same(last)) --last;
+    }
+    rgba_.swap(next_);
+    shown_width_ = frame.width;
     last_shown_ = wall_clock::now();
+    if (first > last) return;
+    page_show_frame(reinterpret_cast<const std::uint8_t*>(
+                        rgba_.data() + static_cast<std::size_t>(first) * frame.width),
+                    frame.width, frame.height, first, last - first + 1);
   }
 
   web_run_settings settings_;
@@ -195,7 +218,8 @@ class web_presenter final : public presenter {
   std::uint64_t shown_changes_ = 0;
   const display::mode_description* shown_mode_ = nullptr;
   long shown_phase_ = -1;
-  std::vector<std::uint32_t> rgba_;  // R, G, B, A bytes in memory order
+  std::vector<std::uint32_t> rgba_, next_;  // R, G, B, A bytes in memory order
+  int shown_width_ = 0;
 };
 
 }  // namespace

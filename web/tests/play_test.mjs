@@ -68,7 +68,7 @@ test("Esc in korvan4's scroller ends it where korvan-record --key says", async (
   await page.close();
 });
 
-test("Ctrl+P pauses and goes on, Ctrl+Q stops", async () => {
+test("Ctrl+P pauses and goes on, so does a page out of view, and Ctrl+Q stops", async () => {
   const page = await startPage(browser, `${server.url}/index.html?program=korvan4`);
   await waitForVirtual(page, 0.3);
   await page.keyboard.press("Control+P");
@@ -79,6 +79,18 @@ test("Ctrl+P pauses and goes on, Ctrl+Q stops", async () => {
   await page.keyboard.press("Control+P");
   await page.waitForFunction(() => window.korvanPage.state === "playing", null, { polling: 10 });
   await waitForVirtual(page, held + 0.3);
+  // A page out of view holds the run too, and goes on when back.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForTimeout(100);
+  const hidden = await page.evaluate(() => window.korvanPage.virtualSeconds());
+  await page.waitForTimeout(1000);
+  assert.ok((await page.evaluate(() => window.korvanPage.virtualSeconds())) - hidden < 0.05);
+  await setHidden(false);
+  await waitForVirtual(page, hidden + 0.3);
   await page.keyboard.press("Control+Q");
   await page.waitForFunction(() => window.korvanPage.state === "stopped", null, { polling: 10 });
   assert.match(await page.textContent("#status"), /korvan4 stopped at/);
