@@ -31,10 +31,6 @@ constexpr named_code codes[] = {
     {"ShiftRight", host_key::shift},
 };
 
-host_key letter(char c) {
-  return static_cast<host_key>(static_cast<int>(host_key::a) + ((c | 0x20) - 'a'));
-}
-
 bool is_latin_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The character a key types: KeyboardEvent.key is the character itself for a printable
@@ -49,21 +45,13 @@ bool types_a_character(std::string_view key) {
 }  // namespace
 
 host_key host_key_of_event(std::string_view code, std::string_view key) {
-  if (key.size() == 1 && is_latin_letter(key[0])) return letter(key[0]);
-  if (code.size() == 4 && code.substr(0, 3) == "Key" && is_latin_letter(code[3]))
-    return letter(code[3]);
-  if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F') {
-    int number = 0;
-    for (char c : code.substr(1)) {
-      if (c < '0' || c > '9') return host_key::other;
-      number = number * 10 + (c - '0');
-    }
-    if (number >= 1 && number <= 12)
-      return static_cast<host_key>(static_cast<int>(host_key::f1) + number - 1);
-    return host_key::other;
-  }
+  // A letter is the one the key types in the layout, else the one of its place.
+  if (key.size() == 1 && is_latin_letter(key[0])) return key_named(key);
+  if (code.size() == 4 && code.starts_with("Key")) return key_named(code.substr(3));
   for (const named_code& n : codes)
     if (n.code == code) return n.key;
+  // The function keys have the same names in both ("F1" to "F12").
+  if (code.size() >= 2 && code[0] == 'F') return key_named(code);
   return host_key::other;
 }
 

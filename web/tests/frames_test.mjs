@@ -4,19 +4,19 @@
 // the single file does the same from file://.
 //   node frames_test.mjs SITE NATIVE_BUILD
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { before, test } from "node:test";
 import { pathToFileURL } from "node:url";
-import { frameDifference, launchBrowser, numbersFile, pageFrame, pictureFile, recordedFrame,
-  serve, startPage, waitForRunOver } from "./harness.mjs";
+import { frameDifference, numbersFile, pageFrame, pictureFile, recordedFrame, servedSession,
+  startPage, waitForRunOver } from "./harness.mjs";
 
 const [site, nativeBuild] = process.argv.slice(2);
 const fixture = mkdtempSync(join(tmpdir(), "korvan-web-fixture-"));
-let server, browser;
+const session = servedSession({ "/": site, "/fixture/": fixture }, [fixture]);
 
-before(async () => {
+before(() => {
   // Pictures of stripes and gradients, short scroll data and a palette map of ramps.
   const names = ["ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic"];
   names.forEach((name, n) =>
@@ -29,14 +29,6 @@ before(async () => {
   writeFileSync(join(fixture, "later.pic"), pictureFile((x, y) => (x + 2 * y) % 255));
   writeFileSync(join(fixture, "korvan4.txt"),
     numbersFile(Array.from({ length: 60 }, (_, k) => (k * 11) % 256)));
-  server = await serve({ "/": site, "/fixture/": fixture });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(fixture, { recursive: true, force: true });
 });
 
 // (program, virtual time, data): in each phase, and past the end (the screen the
@@ -50,8 +42,7 @@ const cases = [
 
 for (const [program, until, data] of cases) {
   test(`${program} at ${until} s on ${data ? "the test's data" : "the bundled data"}`, async () => {
-    const page = await startPage(browser,
-      `${server.url}/index.html?program=${program}&until=${until}&pace=off` +
+    const page = await session.open(`/index.html?program=${program}&until=${until}&pace=off` +
       (data ? "&data=/fixture/" : ""));
     await waitForRunOver(page);
     const difference = frameDifference(await pageFrame(page),
@@ -63,7 +54,7 @@ for (const [program, until, data] of cases) {
 }
 
 test("the single file from file:// shows the same", async () => {
-  const page = await startPage(browser,
+  const page = await startPage(session.browser,
     pathToFileURL(join(site, "korvan.html")).href + "?program=korvan4&until=12&pace=off");
   await waitForRunOver(page);
   const difference = frameDifference(await pageFrame(page),

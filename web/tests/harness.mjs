@@ -6,6 +6,7 @@ import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, rmSync }
 import http from "node:http";
 import { tmpdir } from "node:os";
 import { delimiter, extname, join, normalize, sep } from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 import { decodePng } from "./png.mjs";
 
@@ -67,6 +68,23 @@ export async function launchBrowser() {
     args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
       "--disable-component-update", "--disable-sync"],
   });
+}
+
+// For the tests of one file: the routes served and Chromium open from before the first
+// test to after the last, when the server stops and the given folders are removed.
+// session.open(path) starts the page at that path of the server (startPage).
+export function servedSession(routes, temporaryFolders = []) {
+  const session = { open: (path) => startPage(session.browser, session.server.url + path) };
+  before(async () => {
+    session.server = await serve(routes);
+    session.browser = await launchBrowser();
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+    for (const folder of temporaryFolders) rmSync(folder, { recursive: true, force: true });
+  });
+  return session;
 }
 
 // Opens the page, waits for its module, chooses nothing more than the address says and

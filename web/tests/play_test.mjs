@@ -6,24 +6,13 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { frameDifference, launchBrowser, pageFrame, recordedFrame, serve, startPage,
+import { test } from "node:test";
+import { frameDifference, pageFrame, recordedFrame, servedSession,
   waitForRunOver } from "./harness.mjs";
 
 const [site, nativeBuild] = process.argv.slice(2);
 const empty = mkdtempSync(join(tmpdir(), "korvan-web-empty-"));
-let server, browser;
-
-before(async () => {
-  server = await serve({ "/": site, "/empty/": empty });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(empty, { recursive: true, force: true });
-});
+const session = servedSession({ "/": site, "/empty/": empty }, [empty]);
 
 // The page's wall clock and virtual clock, read in one go.
 const clocks = (page) =>
@@ -35,7 +24,7 @@ async function waitForVirtual(page, seconds) {
 }
 
 test("over 6 s of wall time the virtual clock keeps within 5 % of it", async () => {
-  const page = await startPage(browser, `${server.url}/index.html?program=korvan5`);
+  const page = await session.open(`/index.html?program=korvan5`);
   await waitForVirtual(page, 0.5);
   const first = await clocks(page);
   await page.waitForTimeout(6000);
@@ -50,7 +39,7 @@ test("over 6 s of wall time the virtual clock keeps within 5 % of it", async () 
 
 test("Esc in korvan4's scroller ends it where korvan-record --key says", async () => {
   const until = 6;
-  const page = await startPage(browser, `${server.url}/index.html?program=korvan4&until=${until}`);
+  const page = await session.open(`/index.html?program=korvan4&until=${until}`);
   await waitForVirtual(page, 2);
   await page.keyboard.press("Escape");
   await page.waitForFunction(() => window.korvanPage.lastKeySeconds() >= 0, null, { polling: 10 });
@@ -69,7 +58,7 @@ test("Esc in korvan4's scroller ends it where korvan-record --key says", async (
 });
 
 test("Ctrl+P pauses and goes on, so does a page out of view, and Ctrl+Q stops", async () => {
-  const page = await startPage(browser, `${server.url}/index.html?program=korvan4`);
+  const page = await session.open(`/index.html?program=korvan4`);
   await waitForVirtual(page, 0.3);
   await page.keyboard.press("Control+P");
   await page.waitForFunction(() => window.korvanPage.state === "paused", null, { polling: 10 });
@@ -100,7 +89,7 @@ test("Ctrl+P pauses and goes on, so does a page out of view, and Ctrl+Q stops", 
 
 test("what a program prints shows on the page, and its key prompt takes a key", async () => {
   // No data at all: korvan5's first picture is missing.
-  const page = await startPage(browser, `${server.url}/index.html?program=korvan5&data=/empty/`);
+  const page = await session.open(`/index.html?program=korvan5&data=/empty/`);
   await page.waitForFunction(() => document.getElementById("output").textContent
     .includes("Hit any key to return to system"), null, { polling: 20 });
   const printed = await page.textContent("#output");
@@ -116,7 +105,7 @@ test("what a program prints shows on the page, and its key prompt takes a key", 
 });
 
 test("the screenshot button saves the screen as a PNG", async () => {
-  const page = await startPage(browser, `${server.url}/index.html?program=korvan4&until=1&pace=off`);
+  const page = await session.open(`/index.html?program=korvan4&until=1&pace=off`);
   await waitForRunOver(page);
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
   assert.match(download.suggestedFilename(), /^korvan4-\d{8}-\d{6}\.png$/);
