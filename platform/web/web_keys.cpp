@@ -8,27 +8,13 @@ struct named_code {
   host_key key;
 };
 
+// The codes whose names differ from key_named's; the others (Escape, Tab, Home, PageUp,
+// PrintScreen, Pause, F1 to F12, ...) are the same.
 constexpr named_code codes[] = {
-    {"Escape", host_key::escape},
-    {"Enter", host_key::enter},
-    {"NumpadEnter", host_key::keypad_enter},
-    {"Backspace", host_key::backspace},
-    {"Tab", host_key::tab},
-    {"Space", host_key::space},
-    {"ArrowUp", host_key::up},
-    {"ArrowDown", host_key::down},
-    {"ArrowLeft", host_key::left},
-    {"ArrowRight", host_key::right},
-    {"Home", host_key::home},
-    {"End", host_key::end},
-    {"PageUp", host_key::page_up},
-    {"PageDown", host_key::page_down},
-    {"Insert", host_key::insert},
-    {"Delete", host_key::delete_key},
-    {"PrintScreen", host_key::print_screen},
-    {"Pause", host_key::pause},
-    {"ShiftLeft", host_key::shift},
-    {"ShiftRight", host_key::shift},
+    {"Enter", host_key::enter},     {"NumpadEnter", host_key::keypad_enter},
+    {"ArrowUp", host_key::up},      {"ArrowDown", host_key::down},
+    {"ArrowLeft", host_key::left},  {"ArrowRight", host_key::right},
+    {"ShiftLeft", host_key::shift}, {"ShiftRight", host_key::shift},
 };
 
 bool is_latin_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -50,9 +36,7 @@ host_key host_key_of_event(std::string_view code, std::string_view key) {
   if (code.size() == 4 && code.starts_with("Key")) return key_named(code.substr(3));
   for (const named_code& n : codes)
     if (n.code == code) return n.key;
-  // The function keys have the same names in both ("F1" to "F12").
-  if (code.size() >= 2 && code[0] == 'F') return key_named(code);
-  return host_key::other;
+  return code.size() > 1 ? key_named(code) : host_key::other;
 }
 
 browser_key browser_key_of(std::string_view code, std::string_view key, bool shift, bool ctrl,
