@@ -36,8 +36,18 @@ constexpr const char* window_keys =
     "  Alt+Enter, F11    full screen and back\n";
 // The terminal's own keys and its environment variables, for --help: kept in step with
 // what platform/terminal/ reads (its keys and any KORVAN_TERMINAL_* variable).
-constexpr const char* terminal_keys = "  Ctrl+C            quit\n";
-constexpr const char* terminal_environment = "";
+constexpr const char* terminal_keys =
+    "  Ctrl+Q, Ctrl+C    quit\n"
+    "  Ctrl+P            pause the run (the bottom row says so; also Pause where the\n"
+    "                    terminal sends it); the same key goes on\n";
+constexpr const char* terminal_environment =
+    "  KORVAN_TERMINAL_GRAPHICS  sixel, kitty, cells, cells-24bit, cells-256 or\n"
+    "                    cells-16: how the terminal draws (by default asked of the\n"
+    "                    terminal: pixels where it shows them, else cells in the\n"
+    "                    colours COLORTERM and TERM say)\n"
+    "  KORVAN_TERMINAL_SHAPES  quadrants, sextants or halves: the shapes of the cells\n"
+    "                    (default quadrants; sextants are sharper where the terminal\n"
+    "                    draws them)\n";
 
 // Host: a closed standard descriptor would be taken by the next file opened (a data file
 // would become standard input, or receive the error report): each gets /dev/null.

@@ -8,6 +8,8 @@
 #include "display/display.h"
 #include "platform/font.h"
 #include "platform/runner.h"
+#include "platform/terminal/terminal_cells.h"
+#include "tests/terminal_screen_reading.h"
 
 namespace {
 
@@ -17,9 +19,11 @@ using platform::terminal_cell;
 
 constexpr rgb8 red{170, 0, 0}, blue{0, 0, 170}, white{255, 255, 255}, black{0, 0, 0};
 
+using terminal_screen::xterm_colour;
+
 // A small terminal that understands what the presenter sends: cursor position and
-// forward moves, 24-bit colours, the reset, clearing, cursor show and hide, UTF-8.
-// Anything else fails the test, so the output may not rely on more than this.
+// forward moves, 24-bit, 256 and 16 colours, the reset, clearing, cursor show and hide,
+// UTF-8. Anything else fails the test, so the output may not rely on more than this.
 struct terminal_model {
   cell_grid screen;
   int row = 0, column = 0;
@@ -42,16 +46,7 @@ struct terminal_model {
         i = end + 1;
         continue;
       }
-      char32_t point = c;
-      int length = 1;
-      if (c >= 0xF0)
-        point = c & 0x07, length = 4;
-      else if (c >= 0xE0)
-        point = c & 0x0F, length = 3;
-      else if (c >= 0xC0)
-        point = c & 0x1F, length = 2;
-      for (int k = 1; k < length; ++k) point = point << 6 | (bytes[i + k] & 0x3F);
-      i += length;
+      const char32_t point = terminal_screen::read_utf8(bytes, i);
       ASSERT_GE(point, 0x20u);
       ASSERT_LT(row, screen.rows);
       ASSERT_LT(column, screen.columns);
@@ -96,6 +91,17 @@ struct terminal_model {
                               static_cast<std::uint8_t>(p[k + 4])};
             (p[k] == 38 ? foreground : background) = colour;
             k += 4;
+          } else if ((p[k] == 38 || p[k] == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+            (p[k] == 38 ? foreground : background) = xterm_colour(p[k + 2]);
+            k += 2;
+          } else if (p[k] >= 30 && p[k] <= 37) {
+            foreground = xterm_colour(p[k] - 30);
+          } else if (p[k] >= 90 && p[k] <= 97) {
+            foreground = xterm_colour(p[k] - 90 + 8);
+          } else if (p[k] >= 40 && p[k] <= 47) {
+            background = xterm_colour(p[k] - 40);
+          } else if (p[k] >= 100 && p[k] <= 107) {
+            background = xterm_colour(p[k] - 100 + 8);
           } else {
             FAIL() << "unexpected colour parameter " << p[k];
           }
@@ -107,10 +113,25 @@ struct terminal_model {
   }
 };
 
+// What a person sees of a cell: the colours of its upper and lower half (a blank is its
+// background, a full block its foreground), and any other character with its colours.
+struct appearance {
+  char32_t shape;
+  rgb8 upper, lower;
+  friend bool operator==(const appearance&, const appearance&) = default;
+};
+
+appearance seen(const terminal_cell& cell) {
+  if (cell.glyph == U' ') return {U' ', cell.background, cell.background};
+  if (cell.glyph == platform::upper_half_block) return {U' ', cell.foreground, cell.background};
+  if (cell.glyph == U'\u2588') return {U' ', cell.foreground, cell.foreground};
+  return {cell.glyph, cell.foreground, cell.background};
+}
+
 void expect_shows(const cell_grid& screen, const cell_grid& wanted) {
   ASSERT_EQ(screen.cells.size(), wanted.cells.size());
   for (std::size_t i = 0; i < wanted.cells.size(); ++i)
-    ASSERT_TRUE(platform::looks_same(screen.cells[i], wanted.cells[i]))
+    ASSERT_TRUE(seen(screen.cells[i]) == seen(wanted.cells[i]))
         << "cell " << i % wanted.columns << "," << i / wanted.columns;
 }
 
@@ -125,23 +146,49 @@ cell_grid random_grid(std::mt19937& random, int columns, int rows, int colours) 
   return grid;
 }
 
-TEST(TerminalDiff, ChangesTurnEachFrameIntoTheNext) {
-  std::mt19937 random(7);
-  terminal_model terminal(13, 5);
-  cell_grid shown;  // nothing shown yet: the first frame is drawn whole
-  for (int frame = 0; frame < 40; ++frame) {
-    cell_grid next = random_grid(random, 13, 5, frame % 2 ? 4 : 2);
-    // Most frames change only a few cells, as a moving effect does.
-    if (frame % 3 && !shown.cells.empty()) {
-      cell_grid partly = shown;
-      for (int k = 0; k < 4; ++k)
-        partly.cells[random() % partly.cells.size()] = next.cells[random() % next.cells.size()];
-      next = partly;
+TEST(TerminalDiff, ChangesTurnEachFrameIntoTheNextInEveryColourDepth) {
+  using platform::colour_depth;
+  for (colour_depth depth :
+       {colour_depth::direct, colour_depth::palette_256, colour_depth::palette_16}) {
+    std::mt19937 random(7);
+    terminal_model terminal(13, 5);
+    cell_grid shown;  // nothing shown yet: the first frame is drawn whole
+    for (int frame = 0; frame < 40; ++frame) {
+      cell_grid next = random_grid(random, 13, 5, frame % 2 ? 4 : 2);
+      // Most frames change only a few cells, as a moving effect does; some keep each
+      // cell's glyph and change only its colours.
+      if (frame % 3 && !shown.cells.empty()) {
+        cell_grid partly = shown;
+        for (int k = 0; k < 4; ++k)
+          partly.cells[random() % partly.cells.size()] = next.cells[random() % next.cells.size()];
+        if (frame % 3 == 2)
+          for (terminal_cell& cell : partly.cells) std::swap(cell.foreground, cell.background);
+        next = partly;
+      }
+      platform::limit_colours(next, depth);
+      const std::string changes = platform::frame_changes(shown, next, depth);
+      if (depth != colour_depth::direct) {
+        EXPECT_EQ(changes.find(";2;"), std::string::npos);
+      }
+      terminal.run(changes);
+      expect_shows(terminal.screen, next);
+      shown = next;
     }
-    terminal.run(platform::frame_changes(shown, next));
-    expect_shows(terminal.screen, next);
-    shown = next;
   }
+}
+
+TEST(TerminalDiff, PaletteColoursAreTheNearestTheTerminalHas) {
+  using platform::colour_depth;
+  // The PC's text colours are the sixteen colours themselves.
+  EXPECT_EQ(platform::palette_index({170, 85, 0}, colour_depth::palette_16), 3);
+  EXPECT_EQ(platform::palette_index({85, 85, 255}, colour_depth::palette_16), 12);
+  EXPECT_EQ(platform::palette_index({200, 10, 10}, colour_depth::palette_16), 1);
+  // In 256 colours the cube and the grey ramp, never the first sixteen.
+  EXPECT_EQ(platform::palette_index({170, 0, 0}, colour_depth::palette_256), 124);
+  EXPECT_EQ(platform::palette_index({0, 0, 0}, colour_depth::palette_256), 16);
+  EXPECT_EQ(platform::palette_index({128, 128, 128}, colour_depth::palette_256), 244);
+  for (int index = 16; index < 256; ++index)
+    EXPECT_EQ(platform::palette_colour(index, colour_depth::palette_256), xterm_colour(index));
 }
 
 TEST(TerminalDiff, SendsNothingForAnUnchangedFrameAndOnlyTheChangedCell) {
@@ -199,58 +246,6 @@ TEST(TerminalDiff, CursorShowsWhereTheTextCursorStands) {
   hidden.cursor.reset();
   terminal.run(platform::frame_changes(moved, hidden));
   EXPECT_FALSE(terminal.cursor_shown);
-}
-
-TEST(TerminalDiff, PictureKeepsFourToThreeCentredInEvenPixelRows) {
-  struct fit_case {
-    int columns, rows;
-    platform::picture_area area;
-  };
-  const fit_case cases[] = {
-      {100, 30, {10, 0, 80, 60}},  // wide: full height, centred across
-      {80, 24, {8, 0, 64, 48}},
-      {80, 40, {0, 10, 80, 60}},  // tall: full width, centred down on a cell boundary
-      {81, 40, {0, 10, 81, 60}},
-      {1, 1, {0, 0, 1, 2}},
-  };
-  for (const fit_case& c : cases) {
-    const platform::picture_area a = platform::fit_picture(c.columns, c.rows);
-    EXPECT_EQ(a.left, c.area.left) << c.columns << "x" << c.rows;
-    EXPECT_EQ(a.top, c.area.top) << c.columns << "x" << c.rows;
-    EXPECT_EQ(a.width, c.area.width) << c.columns << "x" << c.rows;
-    EXPECT_EQ(a.height, c.area.height) << c.columns << "x" << c.rows;
-  }
-}
-
-TEST(TerminalDiff, GraphicsFrameBecomesHalfBlocksOfAveragedPixels) {
-  // Top 110 rows: red left, blue right; below: white. At 100x30 the picture is 80x60
-  // pixels from column 10, so pixel row 33 (cell row 16, lower half) starts at row 110.
-  platform::native_frame frame;
-  frame.width = 320;
-  frame.height = 200;
-  frame.palette = {red, blue, white};
-  frame.indices.resize(320 * 200);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) frame.indices[y * 320 + x] = y >= 110 ? 2 : x < 160 ? 0 : 1;
-
-  const cell_grid grid = platform::graphics_grid(frame, 100, 30);
-  auto at = [&](int row, int column) { return grid.cells[row * 100 + column]; };
-  EXPECT_EQ(at(0, 9).background, black);  // the border
-  EXPECT_EQ(at(5, 10).background, red);
-  EXPECT_EQ(at(5, 49).background, red);
-  EXPECT_EQ(at(5, 50).background, blue);
-  EXPECT_EQ(at(5, 89).background, blue);
-  EXPECT_EQ(at(5, 90).background, black);
-  const terminal_cell edge = at(16, 20);
-  EXPECT_EQ(edge.glyph, platform::upper_half_block);
-  EXPECT_EQ(edge.foreground, red);
-  EXPECT_EQ(edge.background, white);
-  EXPECT_EQ(at(20, 70).background, white);
-
-  // A pixel column of blue in red, narrower than a cell, is averaged into the cell.
-  for (int y = 0; y < 200; ++y) frame.indices[y * 320 + 2] = 1;
-  const terminal_cell mixed = platform::graphics_grid(frame, 100, 30).cells[5 * 100 + 10];
-  EXPECT_EQ(mixed.background, (rgb8{128, 0, 43}));
 }
 
 TEST(TerminalDiff, TextScreenAsCharactersWithBlinkAndDoubleWidth) {

@@ -9,9 +9,14 @@ namespace {
 
 using platform::terminal_key;
 
-terminal_key key(std::string s) { return {terminal_key::key, std::move(s)}; }
+terminal_key key(std::string s) { return {terminal_key::key, std::move(s), {}}; }
 terminal_key extended(int scan) { return key(std::string{'\0', static_cast<char>(scan)}); }
-const terminal_key interrupt{terminal_key::interrupt, {}};
+terminal_key event(terminal_key::kind_type kind, std::vector<int> values = {}) {
+  return {kind, {}, std::move(values)};
+}
+const terminal_key interrupt = event(terminal_key::interrupt);
+const terminal_key quit = event(terminal_key::quit);
+const terminal_key pause = event(terminal_key::pause);
 
 std::vector<terminal_key> decode(std::string_view bytes) {
   platform::terminal_key_decoder decoder;
@@ -67,7 +72,29 @@ TEST(TerminalKeys, DecodesCharactersSequencesAndControls) {
       {"Ctrl+C reported by code point", "\x1b[99;5u", {interrupt}},
       {"Esc reported by code point", "\x1b[27u", {key("\x1b")}},
       {"Ctrl+@", std::string(1, '\0'), {extended(0x03)}},
-      {"mouse and focus reports are no keys", "\x1b[<0;10;5M\x1b[I\x1b[?1;2c", {}},
+      {"mouse and focus reports are no keys", "\x1b[<0;10;5M\x1b[I", {}},
+      {"Ctrl+Q quits, Ctrl+P and Pause pause",
+       "\x11\x10\x1b[57362u\x1b[113;5u",
+       {quit, pause, pause, quit}},
+      {"other Ctrl letters stay keys", "\x01\x1a", {key("\x01"), key("\x1a")}},
+      {"device attributes",
+       "\x1b[?63;1;2;4;6c",
+       {event(terminal_key::attributes, {63, 1, 2, 4, 6})}},
+      {"text area and cell sizes in pixels",
+       "\x1b[4;480;640t\x1b[6;16;8t",
+       {event(terminal_key::text_area_pixels, {480, 640}),
+        event(terminal_key::cell_pixels, {16, 8})}},
+      {"colour registers", "\x1b[?1;0;256S", {event(terminal_key::graphics_setting, {1, 0, 256})}},
+      {"the image protocol took the query, then a key",
+       "\x1b_Gi=31;OK\x1b\\x",
+       {event(terminal_key::image_answer, {1}), key("x")}},
+      {"the image protocol refused it",
+       "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\",
+       {event(terminal_key::image_answer, {0})}},
+      {"other strings are no keys",
+       "\x1bP>|term 1\x1b\\\x1b]11;rgb:0/0/0\x07"
+       "a",
+       {key("a")}},
       {"unknown sequence dropped", "\x1b[99~x", {key("x")}},
       {"UTF-8 character of code page 437", "\xc3\xa9\xe2\x96\x88", {key("\x82"), key("\xdb")}},
       {"UTF-8 character outside it",
@@ -98,9 +125,17 @@ TEST(TerminalKeys, HoldsAnEscapeUntilTheSequenceCompletesOrTheInputGoesQuiet) {
 
   out.clear();
   platform::feed_terminal_bytes(decoder, "\x1b", out);
+  EXPECT_FALSE(platform::pending_answer(decoder));
   platform::expire_pending(decoder, out);
   EXPECT_EQ(out, std::vector<terminal_key>{key("\x1b")});
   EXPECT_FALSE(platform::has_pending(decoder));
+
+  // An answer split between two reads is held whole, and is no key.
+  out.clear();
+  platform::feed_terminal_bytes(decoder, "\x1b_Gi=31", out);
+  EXPECT_TRUE(platform::pending_answer(decoder));
+  platform::feed_terminal_bytes(decoder, ";OK\x1b\\", out);
+  EXPECT_EQ(out, std::vector<terminal_key>{event(terminal_key::image_answer, {1})});
 }
 
 TEST(TerminalKeys, CutOffSequencesEndAsTypedOrNotAtAll) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs programs on the terminal inside a detached tmux pane and reads the pane back:
-# the half-block frame of a known picture, keys from the terminal, the text left on the
-# normal screen after the end, the error report, and the terminal given back after
-# Ctrl+C, SIGTERM and SIGHUP.
-#   terminal_tmux_test.sh FIXTURE_PROGRAM [KORVAN4]
+# the cells of a known picture in 24-bit, 256 and 16 colours, none for TERM=dumb, keys
+# from the terminal, the quit and pause keys, large text that can be read back, the text
+# left on the normal screen after the end, the error report, and the terminal given back
+# after Ctrl+C, Ctrl+Q, SIGTERM and SIGHUP.
+#   terminal_tmux_test.sh FIXTURE_PROGRAM READER [KORVAN4]
 set -eu
 fixture_program=$(realpath "$1")
-korvan4=${2:+$(realpath "$2")}
+reader=$(realpath "$2")
+korvan4=${3:+$(realpath "$3")}
 export LC_ALL=C.UTF-8
 # The programs must find no display to open a window on.
 unset DISPLAY WAYLAND_DISPLAY
@@ -43,17 +45,27 @@ picture() {
 }
 picture >"$work/fixture.pic"
 [ "$(stat -c %s "$work/fixture.pic")" -eq 64007 ] || { echo "fixture picture broken" >&2; exit 1; }
+# Small data for korvan4: a black palette map, the fixture picture twice, one column of
+# scroller data.
+for _ in $(seq 255); do printf '0,0,0\r\n'; done >"$work/ice.map"
+cp "$work/fixture.pic" "$work/scape.pic"
+cp "$work/fixture.pic" "$work/later.pic"
+for n in $(seq 12); do printf '%d\r\n' "$n"; done >"$work/korvan4.txt"
 
 # ---- The pane -------------------------------------------------------------------------
-# Runs a command in a fresh 100x30 pane from the work folder. The shell around it records
-# the terminal modes before and after, and the exit status; the pane stays afterwards.
+# Runs a command in a fresh pane (100x30 unless a size is given) from the work folder,
+# with the terminal's colours said explicitly (tmux sets a TERM of its own; 24-bit colour
+# unless "terms" gives others). The shell around it records the terminal modes before and
+# after, and the exit status; the pane stays afterwards.
+terms="TERM=xterm-256color COLORTERM=truecolor"
 start_pane() {
+  local width=${2:-100} height=${3:-30}
   tmux_ kill-server 2>/dev/null || true
   panes=$((panes + 1))
   socket="korvan-terminal-test-$$-$panes"
   rm -f "$work/before" "$work/after" "$work/pid"
-  tmux_ new-session -d -x 100 -y 30 -s test \
-    "cd '$work' && stty -g >before && sh -c 'echo \$\$ >pid; exec $1'; echo \"status \$?\"; stty -g >after; sleep 600"
+  tmux_ new-session -d -x "$width" -y "$height" -s test \
+    "cd '$work' && stty -g >before && env -u COLORTERM $terms sh -c 'echo \$\$ >pid; exec $1'; echo \"status \$?\"; stty -g >after; sleep 600"
 }
 
 pane_text() { tmux_ capture-pane -t test -p; }
@@ -64,7 +76,7 @@ pane_flag() { tmux_ display -p -t test "#{$1}"; }
 wait_for() {
   local capture=pane_text
   if [ "$1" = --cells ]; then capture=pane_cells; shift; fi
-  for _ in $(seq 200); do
+  for _ in $(seq 300); do
     if $capture | grep -q -- "$1"; then return 0; fi
     sleep 0.1
   done
@@ -73,13 +85,38 @@ wait_for() {
   return 1
 }
 
+# Waits until a cell matches a pattern (as expect_cell takes it).
+wait_for_cell() {
+  for _ in $(seq 300); do
+    # shellcheck disable=SC2053
+    [[ $(cell "$1" "$2") == $3 ]] && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for cell $1,$2 to be '$3' (it is '$(cell "$1" "$2")')"
+  return 1
+}
+
+# Waits until a flag of the pane has a value.
+wait_for_flag() {
+  for _ in $(seq 300); do
+    [ "$(pane_flag "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for $1 to be $2"
+  return 1
+}
+
+# The last "tick N" the clock fixture shows.
+last_tick() { pane_text | awk '$1 == "tick" { t = $2 } END { print t }'; }
+
 # The cell at a 0-based row and column of the pane as "foreground|background|character":
-# colours as r;g;b from the pane's escape form, the upper half block as '#'. The escape
-# form sends only changes of colour, also from one line to the next.
+# colours as r;g;b, or as 5;N and the SGR number for palette colours, from the pane's
+# escape form; the upper half block as '#', the lower half block as '_'. The escape form
+# sends only changes of colour, also from one line to the next.
 cell() {
   local cells
   cells=$(pane_cells)
-  printf '%s\n' "$cells" | sed 's/\xe2\x96\x80/#/g' | awk -v want_row="$1" -v want="$2" '
+  printf '%s\n' "$cells" | sed 's/\xe2\x96\x80/#/g; s/\xe2\x96\x84/_/g' | awk -v want_row="$1" -v want="$2" '
     BEGIN { fg = "default"; bg = "default" }
     {
       column = 0; line = $0
@@ -90,6 +127,10 @@ cell() {
           for (i = 1; i <= n; i++) {
             if (p[i] == 38 && p[i + 1] == 2) { fg = p[i + 2] ";" p[i + 3] ";" p[i + 4]; i += 4 }
             else if (p[i] == 48 && p[i + 1] == 2) { bg = p[i + 2] ";" p[i + 3] ";" p[i + 4]; i += 4 }
+            else if (p[i] == 38 && p[i + 1] == 5) { fg = "5;" p[i + 2]; i += 2 }
+            else if (p[i] == 48 && p[i + 1] == 5) { bg = "5;" p[i + 2]; i += 2 }
+            else if ((p[i] >= 30 && p[i] <= 37) || (p[i] >= 90 && p[i] <= 97)) fg = p[i]
+            else if ((p[i] >= 40 && p[i] <= 47) || (p[i] >= 100 && p[i] <= 107)) bg = p[i]
             else if (p[i] == 39) fg = "default"
             else if (p[i] == 49) bg = "default"
             else if (p[i] == 0 || p[i] == "") { fg = "default"; bg = "default" }
@@ -119,13 +160,14 @@ expect_given_back() {
   cmp -s "$work/before" "$work/after" || fail "$what: terminal modes not restored"
   [ "$(pane_flag alternate_on)" = 0 ] || fail "$what: still on the alternate screen"
   [ "$(pane_flag cursor_flag)" = 1 ] || fail "$what: cursor still hidden"
+  [ "$(pane_flag wrap_flag)" = 1 ] || fail "$what: automatic wrap not given back"
 }
 
 red='170;0;0' green='0;170;0' blue='0;0;170' white='255;255;255' black='0;0;0'
 
-# ---- A known picture in half blocks -------------------------------------------------
-# 100x30 cells hold 100x60 pixels: the 4:3 picture is 80x60 from column 10, and picture
-# row 110 starts pixel row 33, the lower half of cell row 16.
+# ---- A known picture in cells ----------------------------------------------------------
+# 100x30 cells hold the 4:3 picture in 80x30 cells from column 10, two small pixels down
+# each cell: picture row 110 starts small pixel row 33, the lower half of cell row 16.
 start_pane "'$fixture_program' picture"
 if wait_for --cells "48;2;$red"; then
   [ "$(pane_flag alternate_on)" = 1 ] || fail "picture: not on the alternate screen"
@@ -136,21 +178,15 @@ if wait_for --cells "48;2;$red"; then
   expect_cell 5 50 "*|$green|*"
   expect_cell 5 89 "*|$green|*"
   expect_cell 5 90 "*|$black|*"
-  expect_cell 16 20 "$red|$blue|#"
-  expect_cell 16 70 "$green|$white|#"
+  expect_cell 16 20 "$blue|$red|_"
+  expect_cell 16 70 "$white|$green|_"
   expect_cell 25 20 "*|$blue|*"
   expect_cell 29 70 "*|$white|*"
   # Wider by 20 columns: the picture moves 10 columns to the right.
   tmux_ resize-window -t test -x 120 -y 30
-  border="*|$black|*"
-  for _ in $(seq 50); do
-    # shellcheck disable=SC2053
-    [[ $(cell 5 19) == $border ]] && break
-    sleep 0.1
-  done
-  expect_cell 5 19 "*|$black|*"
+  wait_for_cell 5 19 "*|$black|*" || true
   expect_cell 5 20 "*|$red|*"
-  expect_cell 16 30 "$red|$blue|#"
+  expect_cell 16 30 "$blue|$red|_"
   expect_cell 5 99 "*|$green|*"
   expect_cell 5 100 "*|$black|*"
 fi
@@ -159,6 +195,61 @@ tmux_ send-keys -t test n
 expect_given_back "picture" 0
 pane_text | grep -q "^Fixture text left on the screen$" || fail "picture: text not left after the end"
 pane_text | grep -q "^░▒▓█ second line$" || fail "picture: shade characters not left"
+
+# ---- The picture in 256 and in 16 colours, and none where the terminal has none -------
+for case in "TERM=xterm-256color|5;124|5;34|5;19" "TERM=xterm|41|42|44" "TERM=linux|41|42|44"; do
+  IFS='|' read -r terms red_bg green_bg blue_bg <<<"$case"
+  start_pane "'$fixture_program' picture"
+  if wait_for_cell 5 20 "*|$red_bg|*"; then
+    expect_cell 5 70 "*|$green_bg|*"
+    expect_cell 25 20 "*|$blue_bg|*"
+    if pane_cells | grep -q '[34]8;2;'; then fail "$terms: 24-bit colours sent"; fi
+  fi
+  tmux_ send-keys -t test n
+  expect_given_back "$terms" 0
+done
+# Without colour there is no presenter: korvan4 on its small data runs to its end unseen.
+for terms in "TERM=dumb" "TERM=vt100"; do
+  [ -n "$korvan4" ] || break
+  start_pane "'$korvan4'"
+  wait_for "^status " || true
+  pane_text | grep -q "^status 0$" || fail "$terms: exit status is not 0"
+  pane_text | tr -d '\n' | grep -qF "the terminal ($terms) shows no colour" ||
+    fail "$terms: no line says why nothing is shown"
+  if pane_cells | grep -q $'\x1b\\['; then fail "$terms: escape sequences written"; fi
+done
+terms="TERM=xterm-256color COLORTERM=truecolor"
+
+# ---- Large text read back from the cells ---------------------------------------------
+# At 120x40 the fixture text can be told from the other one by looking at the cells.
+for which in 0 1; do
+  start_pane "'$fixture_program' text $which" 120 40
+  if wait_for --cells "38;2;255;255;85"; then
+    sleep 0.3  # the first frame may still be coming in
+    tmux_ capture-pane -t test -p -e >"$work/text.ans"
+    read -r seen likeness_0 likeness_1 < <("$reader" "$work/text.ans" 120 40)
+    [ "$seen" = "$which" ] || fail "text $which read back as text $seen ($likeness_0 / $likeness_1)"
+  fi
+  tmux_ send-keys -t test n
+  expect_given_back "text $which" 0
+done
+
+# ---- The quit and pause keys ---------------------------------------------------------
+start_pane "'$fixture_program' clock"
+if wait_for " tick 3$"; then
+  tmux_ send-keys -t test C-p
+  wait_for "Paused" || true
+  paused_at=$(last_tick)
+  tmux_ send-keys -t test a
+  sleep 1
+  [ "$(last_tick)" = "$paused_at" ] || fail "pause: the clock went on while paused"
+  tmux_ send-keys -t test C-p
+  wait_for " tick $((paused_at + 3))$" || true
+  if pane_text | grep -q "Paused"; then fail "pause: the pause line stayed"; fi
+  if pane_text | grep -q "^key 61"; then fail "pause: a key typed while paused reached the program"; fi
+  tmux_ send-keys -t test C-q
+fi
+expect_given_back "Ctrl+Q" 0
 
 # ---- Keys ----------------------------------------------------------------------------
 start_pane "'$fixture_program' keys"
@@ -176,7 +267,7 @@ pane_text | grep -q "^key 00 3B$" || fail "keys: F1 not 0 59"
 
 # ---- The error report ----------------------------------------------------------------
 start_pane "'$fixture_program' report"
-sleep 1
+wait_for_flag alternate_on 1 || true
 tmux_ send-keys -t test x
 expect_given_back "report" 0
 pane_text | grep -q "^File not found in module FIXTURE  at address [0-9A-F]\{4\}:[0-9A-F]\{4\}$" ||
@@ -195,12 +286,7 @@ for signal in TERM HUP; do
 done
 
 # ---- The credits of korvan4 stay after its end --------------------------------------
-# Small data: a black palette map, the fixture picture twice, one column of scroller data.
 if [ -n "$korvan4" ]; then
-  for _ in $(seq 255); do printf '0,0,0\r\n'; done >"$work/ice.map"
-  cp "$work/fixture.pic" "$work/scape.pic"
-  cp "$work/fixture.pic" "$work/later.pic"
-  for n in $(seq 12); do printf '%d\r\n' "$n"; done >"$work/korvan4.txt"
   start_pane "'$korvan4'"
   expect_given_back "korvan4" 0
   screen=$(pane_text)

@@ -1,51 +1,73 @@
 #include "platform/terminal/terminal_diff.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 
 #include "platform/font.h"
 
 namespace platform {
 namespace {
 
-constexpr rgb8 black{0, 0, 0};
+// The sixteen colours in the order of the terminals' colour numbers (black, red, green,
+// yellow, blue, magenta, cyan, white, then the bright ones), as the PC showed them: the
+// Linux console's own palette, and close to most terminals' defaults.
+constexpr std::array<rgb8, 16> sixteen_colours = {{{0, 0, 0},
+                                                   {170, 0, 0},
+                                                   {0, 170, 0},
+                                                   {170, 85, 0},
+                                                   {0, 0, 170},
+                                                   {170, 0, 170},
+                                                   {0, 170, 170},
+                                                   {170, 170, 170},
+                                                   {85, 85, 85},
+                                                   {255, 85, 85},
+                                                   {85, 255, 85},
+                                                   {255, 255, 85},
+                                                   {85, 85, 255},
+                                                   {255, 85, 255},
+                                                   {85, 255, 255},
+                                                   {255, 255, 255}}};
+
+// The levels of the 256-colour palette's 6x6x6 cube.
+constexpr std::array<int, 6> cube_levels = {0, 95, 135, 175, 215, 255};
+
+int squared_distance(rgb8 a, rgb8 b) {
+  const int r = a.red - b.red, g = a.green - b.green, bl = a.blue - b.blue;
+  return r * r + g * g + bl * bl;
+}
+
+int nearest_cube_level(int value) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i)
+    if (std::abs(cube_levels[i] - value) < std::abs(cube_levels[best] - value)) best = i;
+  return best;
+}
+
+void append_colour(std::string& out, bool foreground, rgb8 c, colour_depth depth) {
+  if (depth == colour_depth::direct) {
+    out += foreground ? "38;2;" : "48;2;";
+    out += std::to_string(c.red);
+    out += ';';
+    out += std::to_string(c.green);
+    out += ';';
+    out += std::to_string(c.blue);
+    return;
+  }
+  const int index = palette_index(c, depth);
+  if (depth == colour_depth::palette_256) {
+    out += foreground ? "38;5;" : "48;5;";
+    out += std::to_string(index);
+    return;
+  }
+  out += std::to_string((foreground ? 30 : 40) + (index < 8 ? index : 60 + index - 8));
+}
 
 bool is_blank_glyph(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
-
-// One axis of the area average: for each target pixel, the source pixels it covers and
-// how much of each (the weights of a pixel sum to 1).
-struct coverage {
-  int first = 0;
-  std::vector<float> weights;
-};
-
-std::vector<coverage> area_axis(int source, int target) {
-  std::vector<coverage> axis(target);
-  const double step = static_cast<double>(source) / target;
-  for (int i = 0; i < target; ++i) {
-    const double from = i * step, to = (i + 1) * step;
-    const int first = static_cast<int>(std::floor(from));
-    const int last = std::min(source - 1, static_cast<int>(std::ceil(to)) - 1);
-    axis[i].first = first;
-    for (int s = first; s <= last; ++s) {
-      const double covered = std::min<double>(to, s + 1) - std::max<double>(from, s);
-      axis[i].weights.push_back(static_cast<float>(covered / step));
-    }
-  }
-  return axis;
-}
-
-struct colour_sum {
-  float red = 0, green = 0, blue = 0;
-};
-
-std::uint8_t channel(float value) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
 
 // Moves the cursor and writes cells, keeping track of the colours and the position the
 // terminal has now so that nothing is sent twice.
 struct writer {
+  colour_depth depth = colour_depth::direct;
   std::string out;
   std::optional<rgb8> foreground, background;
   std::optional<cell_position> at;
@@ -61,25 +83,15 @@ struct writer {
     at = to;
   }
 
-  static void append_colour(std::string& s, int selector, rgb8 c) {
-    s += std::to_string(selector);
-    s += ";2;";
-    s += std::to_string(c.red);
-    s += ';';
-    s += std::to_string(c.green);
-    s += ';';
-    s += std::to_string(c.blue);
-  }
-
   void put(const terminal_cell& cell) {
     const bool blank = is_blank_glyph(cell.glyph);
     const bool new_foreground = !blank && foreground != cell.foreground;
     const bool new_background = background != cell.background;
     if (new_foreground || new_background) {
       out += "\x1b[";
-      if (new_foreground) append_colour(out, 38, cell.foreground);
+      if (new_foreground) append_colour(out, true, cell.foreground, depth);
       if (new_foreground && new_background) out += ';';
-      if (new_background) append_colour(out, 48, cell.background);
+      if (new_background) append_colour(out, false, cell.background, depth);
       out += 'm';
       if (new_foreground) foreground = cell.foreground;
       background = cell.background;
@@ -101,6 +113,73 @@ struct writer {
 
 }  // namespace
 
+namespace {
+
+int nearest_palette_index(rgb8 colour, colour_depth depth) {
+  if (depth == colour_depth::palette_256) {
+    // The cube or the grey ramp, whichever is nearer; never the first sixteen, whose
+    // colours each terminal sets its own way.
+    const int r = nearest_cube_level(colour.red), g = nearest_cube_level(colour.green),
+              b = nearest_cube_level(colour.blue);
+    const int cube = 16 + 36 * r + 6 * g + b;
+    const int mean = (colour.red + colour.green + colour.blue) / 3;
+    const int step = std::clamp((mean - 3) / 10, 0, 23);
+    const int grey = 232 + step;
+    return squared_distance(colour, palette_colour(grey, depth)) <
+                   squared_distance(colour, palette_colour(cube, depth))
+               ? grey
+               : cube;
+  }
+  int best = 0;
+  for (int i = 1; i < 16; ++i)
+    if (squared_distance(colour, sixteen_colours[i]) <
+        squared_distance(colour, sixteen_colours[best]))
+      best = i;
+  return best;
+}
+
+}  // namespace
+
+int palette_index(rgb8 colour, colour_depth depth) {
+  // Remembered: a screen has few colours, and each is asked for again at every frame.
+  struct remembered {
+    std::uint32_t key = 0;
+    int index = 0;
+  };
+  static std::array<remembered, 4096> cache;
+  const std::uint32_t key = 1u << 31 | (depth == colour_depth::palette_256 ? 1u << 30 : 0u) |
+                            std::uint32_t(colour.red) << 16 | std::uint32_t(colour.green) << 8 |
+                            colour.blue;
+  remembered& slot = cache[(key * 2654435761u) >> 20];
+  if (slot.key != key) slot = {key, nearest_palette_index(colour, depth)};
+  return slot.index;
+}
+
+rgb8 palette_colour(int index, colour_depth depth) {
+  if (depth == colour_depth::palette_16 || index < 16) return sixteen_colours[index & 15];
+  if (index >= 232) {
+    const auto v = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return {v, v, v};
+  }
+  const int cube = index - 16;
+  return {static_cast<std::uint8_t>(cube_levels[cube / 36]),
+          static_cast<std::uint8_t>(cube_levels[cube / 6 % 6]),
+          static_cast<std::uint8_t>(cube_levels[cube % 6])};
+}
+
+rgb8 shown_colour(rgb8 colour, colour_depth depth) {
+  if (depth == colour_depth::direct || depth == colour_depth::none) return colour;
+  return palette_colour(palette_index(colour, depth), depth);
+}
+
+void limit_colours(cell_grid& grid, colour_depth depth) {
+  if (depth == colour_depth::direct || depth == colour_depth::none) return;
+  for (terminal_cell& cell : grid.cells) {
+    cell.foreground = shown_colour(cell.foreground, depth);
+    cell.background = shown_colour(cell.background, depth);
+  }
+}
+
 bool looks_same(const terminal_cell& a, const terminal_cell& b) {
   if (a.background != b.background) return false;
   const bool blank_a = is_blank_glyph(a.glyph), blank_b = is_blank_glyph(b.glyph);
@@ -113,78 +192,6 @@ cell_grid blank_grid(int columns, int rows) {
   grid.columns = std::max(columns, 0);
   grid.rows = std::max(rows, 0);
   grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, terminal_cell{});
-  return grid;
-}
-
-picture_area fit_picture(int columns, int rows) {
-  picture_area area;
-  const int pixel_rows = 2 * rows;
-  if (columns <= 0 || rows <= 0) return area;
-  if (static_cast<long>(columns) * 3 > static_cast<long>(pixel_rows) * 4) {
-    area.height = pixel_rows;
-    area.width = std::max(1, static_cast<int>(std::lround(pixel_rows * 4.0 / 3.0)));
-  } else {
-    area.width = columns;
-    area.height = 2 * std::max(1, static_cast<int>(std::lround(columns * 3.0 / 8.0)));
-    area.height = std::min(area.height, pixel_rows);
-  }
-  area.left = (columns - area.width) / 2;
-  area.top = (rows - area.height / 2) / 2 * 2;
-  return area;
-}
-
-cell_grid graphics_grid(const native_frame& frame, int columns, int rows) {
-  cell_grid grid = blank_grid(columns, rows);
-  const picture_area area = fit_picture(columns, rows);
-  if (area.width <= 0 || frame.width <= 0 || frame.height <= 0) return grid;
-
-  // Averaged across first (each source row into the area's width), then down.
-  const std::vector<coverage> across = area_axis(frame.width, area.width);
-  const std::vector<coverage> down = area_axis(frame.height, area.height);
-  std::vector<colour_sum> narrowed(static_cast<std::size_t>(frame.height) * area.width);
-  for (int y = 0; y < frame.height; ++y) {
-    const std::uint8_t* source = &frame.indices[static_cast<std::size_t>(y) * frame.width];
-    for (int x = 0; x < area.width; ++x) {
-      colour_sum sum;
-      const coverage& c = across[x];
-      for (std::size_t k = 0; k < c.weights.size(); ++k) {
-        const rgb8 p = frame.palette[source[c.first + k]];
-        sum.red += p.red * c.weights[k];
-        sum.green += p.green * c.weights[k];
-        sum.blue += p.blue * c.weights[k];
-      }
-      narrowed[static_cast<std::size_t>(y) * area.width + x] = sum;
-    }
-  }
-  std::vector<rgb8> pixels(static_cast<std::size_t>(area.width) * area.height);
-  for (int y = 0; y < area.height; ++y) {
-    const coverage& c = down[y];
-    for (int x = 0; x < area.width; ++x) {
-      colour_sum sum;
-      for (std::size_t k = 0; k < c.weights.size(); ++k) {
-        const colour_sum& s = narrowed[static_cast<std::size_t>(c.first + k) * area.width + x];
-        sum.red += s.red * c.weights[k];
-        sum.green += s.green * c.weights[k];
-        sum.blue += s.blue * c.weights[k];
-      }
-      pixels[static_cast<std::size_t>(y) * area.width + x] = {channel(sum.red), channel(sum.green),
-                                                              channel(sum.blue)};
-    }
-  }
-
-  for (int y = 0; y < area.height; y += 2) {
-    const int row = (area.top + y) / 2;
-    if (row >= rows) break;
-    for (int x = 0; x < area.width; ++x) {
-      const rgb8 upper = pixels[static_cast<std::size_t>(y) * area.width + x];
-      const rgb8 lower =
-          y + 1 < area.height ? pixels[static_cast<std::size_t>(y + 1) * area.width + x] : black;
-      terminal_cell& cell = grid.cells[static_cast<std::size_t>(row) * columns + area.left + x];
-      // Both halves alike: a blank in that colour shows the same with fewer bytes.
-      cell = upper == lower ? terminal_cell{U' ', upper, lower}
-                            : terminal_cell{upper_half_block, upper, lower};
-    }
-  }
   return grid;
 }
 
@@ -225,8 +232,9 @@ cell_grid text_grid(const display::display_state& state, bool blink_on, int colu
   return grid;
 }
 
-std::string frame_changes(const cell_grid& shown, const cell_grid& next) {
+std::string frame_changes(const cell_grid& shown, const cell_grid& next, colour_depth depth) {
   writer w;
+  w.depth = depth;
   w.columns = next.columns;
   const bool whole = shown.columns != next.columns || shown.rows != next.rows ||
                      shown.cells.size() != next.cells.size();
@@ -268,7 +276,7 @@ std::string frame_changes(const cell_grid& shown, const cell_grid& next) {
   return w.out;
 }
 
-std::string text_screen_lines(const display::display_state& state) {
+std::string text_screen_lines(const display::display_state& state, colour_depth depth) {
   std::string out;
   if (!state.mode || state.mode->width > 0) return out;
   const int text_columns = state.mode->text_columns;
@@ -294,9 +302,9 @@ std::string text_screen_lines(const display::display_state& state) {
       if (attribute != (cell.attribute & 0x7F)) {
         attribute = cell.attribute & 0x7F;
         out += "\x1b[";
-        writer::append_colour(out, 38, widen(state.palette[cell.attribute & 15]));
+        append_colour(out, true, widen(state.palette[cell.attribute & 15]), depth);
         out += ';';
-        writer::append_colour(out, 48, widen(state.palette[cell.attribute >> 4 & 7]));
+        append_colour(out, false, widen(state.palette[cell.attribute >> 4 & 7]), depth);
         out += 'm';
       }
       append_utf8(out, unicode_of(cell.character));

@@ -1,6 +1,7 @@
 #pragma once
-// The picture as terminal cells, and the escape output that turns what the terminal
-// shows into the next picture, sending only the cells that changed.
+// The screen as terminal cells, and the escape output that turns what the terminal
+// shows into the next screen, sending only the cells that changed, in the colours the
+// terminal has.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,11 +10,12 @@
 #include "display/display_state.h"
 #include "machine/clock.h"
 #include "platform/frame_render.h"
+#include "platform/terminal/terminal_capabilities.h"
 
 namespace platform {
 
-// The character of a graphics cell: the upper half in the foreground colour, the lower
-// half in the background colour, two pixel rows per cell.
+// The character of a graphics cell of two pixels down: the upper half in the foreground
+// colour, the lower half in the background colour.
 constexpr char32_t upper_half_block = U'\u2580';
 
 struct terminal_cell {
@@ -37,16 +39,16 @@ struct cell_grid {
 
 cell_grid blank_grid(int columns, int rows);
 
-// Where a 4:3 picture lies on a terminal of columns x rows cells, in pixel columns and
-// pixel rows (two per cell): as large as fits, centred. Height is even.
-struct picture_area {
-  int left = 0, top = 0, width = 0, height = 0;
-};
-picture_area fit_picture(int columns, int rows);
-
-// A graphics frame in half blocks: the native frame scaled into the picture area by
-// averaging the pixels each pixel of the area covers; black around it.
-cell_grid graphics_grid(const native_frame& frame, int columns, int rows);
+// The colour numbers of the 256- and 16-colour palettes: the nearest entry to a colour
+// (in 256 colours from the cube and the grey ramp only, whose colours are the same in
+// every terminal), and an entry's colour.
+int palette_index(rgb8 colour, colour_depth depth);
+rgb8 palette_colour(int index, colour_depth depth);
+// What a colour looks like in the depth: itself in 24-bit colour, else its nearest entry.
+rgb8 shown_colour(rgb8 colour, colour_depth depth);
+// Every cell's colours as the depth shows them, so that cells alike on the terminal
+// compare alike.
+void limit_colours(cell_grid& grid, colour_depth depth);
 
 // A text screen as text: each cell's character and its attribute's colours, the blink
 // attribute hiding the character in the blink's off phase. A 40-column screen takes two
@@ -58,14 +60,17 @@ cell_grid text_grid(const display::display_state& state, bool blink_on, int colu
 // 16 refreshes.
 bool blink_phase_on(machine::dots time);
 
-// The bytes that turn `shown` into `next` on the terminal. When the sizes differ (or
-// nothing is shown yet) the screen is cleared and drawn whole. Empty when nothing changed.
-std::string frame_changes(const cell_grid& shown, const cell_grid& next);
+// The bytes that turn `shown` into `next` on the terminal, colours in the depth given.
+// When the sizes differ (or nothing is shown yet) the screen is cleared and drawn whole.
+// Empty when nothing changed.
+std::string frame_changes(const cell_grid& shown, const cell_grid& next,
+                          colour_depth depth = colour_depth::direct);
 
 // The rows of a text screen as lines for the normal terminal after the program: colours
 // kept, blank cells on black at the end of a row left out, blank rows at the bottom left
 // out. Each line ends with a colour reset and CR LF.
-std::string text_screen_lines(const display::display_state& state);
+std::string text_screen_lines(const display::display_state& state,
+                              colour_depth depth = colour_depth::direct);
 
 // UTF-8 of one code point.
 void append_utf8(std::string& out, char32_t point);

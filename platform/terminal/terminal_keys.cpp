@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/font.h"
+#include "platform/key_mapping.h"
 
 namespace platform {
 namespace {
@@ -12,6 +13,11 @@ namespace {
 constexpr char escape = '\x1b';
 // An escape sequence longer than this is no key: it is dropped.
 constexpr std::size_t longest_sequence = 32;
+// A string sequence (an answer in ESC _ ... ESC \\, ESC P ... or ESC ] ...) longer than
+// this is no answer of ours: it is dropped.
+constexpr std::size_t longest_string = 4096;
+// The code the terminals that report keys by their code point give the Pause key.
+constexpr int pause_key_code = 57362;
 
 // The PC scan codes of a key of the cursor block or a function key, alone and with
 // Shift, Ctrl and Alt held (the enhanced keyboard's codes; Alt wins over Ctrl over Shift).
@@ -42,13 +48,25 @@ constexpr scan_codes function_key(int n) {
 std::string extended(std::uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
 void put_key(std::vector<terminal_key>& out, std::string key_string) {
-  out.push_back({terminal_key::key, std::move(key_string)});
+  out.push_back({terminal_key::key, std::move(key_string), {}});
+}
+
+void put_kind(std::vector<terminal_key>& out, terminal_key::kind_type kind,
+              std::vector<int> values = {}) {
+  out.push_back({kind, {}, std::move(values)});
 }
 
 void put_character(std::vector<terminal_key>& out, std::uint8_t code) {
   if (code == 3) {
-    out.push_back({terminal_key::interrupt, {}});
+    put_kind(out, terminal_key::interrupt);
     return;
+  }
+  if (code >= 1 && code <= 26) {  // Ctrl with a letter: the presenter's keys among them
+    const key_press press{static_cast<host_key>(static_cast<int>(host_key::a) + code - 1), false,
+                          true, false};
+    const window_action action = window_action_of(press);
+    if (action == window_action::quit) return put_kind(out, terminal_key::quit);
+    if (action == window_action::pause) return put_kind(out, terminal_key::pause);
   }
   if (code == 0x7F) code = 8;  // the Backspace key of most terminals
   if (code == 0) {
@@ -177,11 +195,29 @@ std::optional<scan_codes> tilde_key(int number) {
   }
 }
 
+// The terminal's answers among the control sequences: true when this was one (or any
+// other report, which is no key either).
+bool decode_answer(std::string_view body, char final, std::vector<terminal_key>& out) {
+  if (!body.empty() && body[0] == '?') {
+    const std::vector<int> p = parameters_of(body.substr(1));
+    if (final == 'c') put_kind(out, terminal_key::attributes, p);
+    if (final == 'S' && p.size() >= 3) put_kind(out, terminal_key::graphics_setting, p);
+    return true;
+  }
+  // Sequences with another private marker are reports too (mouse, focus, versions).
+  if (!body.empty() && (body[0] == '<' || body[0] == '>' || body[0] == '=')) return true;
+  if (final == 't') {
+    const std::vector<int> p = parameters_of(body);
+    if (p.size() == 3 && p[0] == 4) put_kind(out, terminal_key::text_area_pixels, {p[1], p[2]});
+    if (p.size() == 3 && p[0] == 6) put_kind(out, terminal_key::cell_pixels, {p[1], p[2]});
+    return true;
+  }
+  return false;
+}
+
 // A complete control sequence ESC [ parameters final. Unknown ones are dropped.
 void decode_control_sequence(std::string_view body, char final, std::vector<terminal_key>& out) {
-  // Sequences with a private marker are reports (mouse, focus, replies), not keys.
-  if (!body.empty() && (body[0] == '<' || body[0] == '>' || body[0] == '?' || body[0] == '='))
-    return;
+  if (decode_answer(body, final, out)) return;
   const std::vector<int> p = parameters_of(body);
   const int modifier = p.size() > 1 ? p[1] : 1;
   if (const scan_codes* k = letter_key(final)) {
@@ -192,6 +228,8 @@ void decode_control_sequence(std::string_view body, char final, std::vector<term
     if (auto k = tilde_key(p[0])) put_key(out, extended(with_modifier(*k, modifier)));
   } else if (final == 'Z') {
     put_key(out, extended(0x0F));  // Shift+Tab
+  } else if (final == 'u' && p[0] == pause_key_code) {
+    put_kind(out, terminal_key::pause);
   } else if (final == 'u' && p[0] > 0 && p[0] < 128) {
     // A key reported by its code point (terminals that report keys unambiguously).
     auto code = static_cast<std::uint8_t>(p[0]);
@@ -232,6 +270,21 @@ void decode_utf8(std::string_view bytes, std::vector<terminal_key>& out) {
 
 bool is_continuation(char c) { return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80; }
 
+// The introducers of string sequences: application program command (the image protocol's
+// answers), device control string and operating system command.
+bool starts_string(char c) { return c == '_' || c == 'P' || c == ']'; }
+
+// A complete string sequence, its introducer and body without the terminator.
+void decode_string(std::string_view body, std::vector<terminal_key>& out) {
+  if (body.size() < 2 || body[0] != '_' || body[1] != 'G') return;
+  const std::string id = "i=" + std::to_string(image_query_id);
+  const auto at = body.find(id);
+  if (at == std::string_view::npos) return;
+  const auto message = body.find(';');
+  const bool took = message != std::string_view::npos && body.substr(message + 1) == "OK";
+  put_kind(out, terminal_key::image_answer, {took ? 1 : 0});
+}
+
 // One byte with nothing held.
 void start_byte(terminal_key_decoder& d, char c, std::vector<terminal_key>& out) {
   const auto code = static_cast<std::uint8_t>(c);
@@ -268,8 +321,24 @@ void feed_byte(terminal_key_decoder& d, char c, std::vector<terminal_key>& out) 
     }
     return;
   }
+  if (p.size() >= 2 && starts_string(p[1])) {  // a string sequence, until ST or BEL
+    const bool terminated =
+        c == '\a' || (c == '\\' && p.back() == escape) || p.size() > longest_string;
+    if (!terminated) {
+      p.push_back(c);
+      return;
+    }
+    if (p.size() <= longest_string) {
+      std::string_view body(p);
+      body.remove_prefix(1);
+      if (c == '\\') body.remove_suffix(1);
+      decode_string(body, out);
+    }
+    p.clear();
+    return;
+  }
   if (p.size() == 1) {  // Esc, then this byte
-    if (c == '[' || c == 'O') {
+    if (c == '[' || c == 'O' || starts_string(c)) {
       p.push_back(c);
     } else if (c == escape) {
       put_key(out, "\x1b");  // Esc twice: the first one was Esc alone
@@ -341,5 +410,10 @@ void expire_pending(terminal_key_decoder& decoder, std::vector<terminal_key>& ou
 }
 
 bool has_pending(const terminal_key_decoder& decoder) { return !decoder.pending.empty(); }
+
+bool pending_answer(const terminal_key_decoder& decoder) {
+  const std::string& p = decoder.pending;
+  return p.size() > 2 && p[0] == escape && starts_string(p[1]);
+}
 
 }  // namespace platform

@@ -1,25 +1,31 @@
 #include "platform/terminal/terminal_presenter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
 #include "platform/pacer.h"
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_cells.h"
 #include "platform/terminal/terminal_diff.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_pixels.h"
 #include "services/errors.h"
 
 namespace platform {
@@ -30,28 +36,72 @@ using seconds = std::chrono::duration<double>;
 // No more frames than a terminal can sensibly show; a frame is also held back while the
 // previous one still waits in the terminal's output queue.
 constexpr seconds frame_interval{1.0 / 30};
+// What a link of 10 Mbit/s carries, less a margin: a frame of many bytes holds back the
+// next one for as long as such a link takes to carry it.
+constexpr double bytes_per_second = 1'000'000;
+// The share of one core the frames may take: a frame that took long to make holds back
+// the next one until its work is this share of the time between them.
+constexpr double frame_work_share = 0.04;
 // An Esc with nothing after it for this long was the Esc key, not a sequence's start.
 constexpr seconds lone_escape_wait{0.05};
+// An answer of the terminal cut off for this long is dropped.
+constexpr seconds answer_wait{1.0};
+// How long the terminal has to answer the questions of the start: a terminal answers
+// the device attributes at once, and more slowly only over a slow link.
+constexpr seconds question_wait{0.5};
+// The size of a cell in pixels where the terminal does not tell it.
+constexpr int assumed_cell_width = 10, assumed_cell_height = 20;
 
-// Alternate screen, cursor hidden, no automatic wrap, cleared.
-constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-// Cancel of a sequence cut off by a signal, end of a synchronised frame, colours reset,
-// wrap and cursor back, alternate screen left.
-constexpr char leave_sequence[] = "\x18\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Alternate screen, cursor hidden, no automatic wrap, keys reported unambiguously where
+// the terminal can (so that it sends Pause), cleared.
+constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[>1u\x1b[0m\x1b[H\x1b[2J";
+// Cancel of a sequence or image cut off by a signal, end of a synchronised frame,
+// colours reset, the keys' reports back as they were, wrap and cursor back, alternate
+// screen left.
+constexpr char leave_start[] = "\x18\x1b\\\x1b[?2026l\x1b[0m\x1b[<u";
+constexpr char leave_end[] = "\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Sixel images leave the cursor beside them (never scrolling), with their own colours.
+constexpr char sixel_enter[] = "\x1b[?8452h";
+constexpr char sixel_leave[] = "\x1b[?8452l\x1b[?1;2S";
 constexpr char frame_begin[] = "\x1b[?2026h";
 constexpr char frame_end[] = "\x1b[?2026l";
 
 // What is needed to give the terminal back, kept where a signal handler can reach it.
+// The ending signals are blocked while it changes, so a handler sees it whole.
 struct held_terminal {
   int output_fd = -1;
   termios output_modes{};
   int output_flags = 0;  // the file status flags, which a frame's write changes briefly
   int key_fd = -1;       // a second terminal read for keys, when it is not the output's
   termios key_modes{};
+  int answers_fd = -1;  // where answers to a question still due would come in
+  char mode_enter[32] = {};
+  char mode_leave[64] = {};
   volatile sig_atomic_t held = 0;
 };
 held_terminal terminal;
 volatile sig_atomic_t size_changed = 0;
+
+// Signals that end the process: the terminal is given back, then the signal takes its
+// ordinary course.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+
+// The ending signals and Ctrl+Z held off while the terminal is taken or given back: a
+// signal in the middle would find it half taken.
+struct signals_held {
+  sigset_t previous;
+  signals_held() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (int number : ending_signals) sigaddset(&block, number);
+    sigaddset(&block, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &block, &previous);
+  }
+  ~signals_held() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+};
 
 // Async-signal-safe: only write and tcsetattr.
 void write_raw(int fd, const char* bytes, std::size_t size) {
@@ -64,13 +114,20 @@ void write_raw(int fd, const char* bytes, std::size_t size) {
   }
 }
 
+void write_text(int fd, const char* text) { write_raw(fd, text, std::strlen(text)); }
+
 void give_back_terminal() {
+  const signals_held hold;
   if (!terminal.held) return;
   terminal.held = 0;
   fcntl(terminal.output_fd, F_SETFL, terminal.output_flags);
-  write_raw(terminal.output_fd, leave_sequence, sizeof leave_sequence - 1);
+  write_text(terminal.output_fd, leave_start);
+  write_text(terminal.output_fd, terminal.mode_leave);
+  write_text(terminal.output_fd, leave_end);
   tcsetattr(terminal.output_fd, TCSANOW, &terminal.output_modes);
   if (terminal.key_fd >= 0) tcsetattr(terminal.key_fd, TCSANOW, &terminal.key_modes);
+  // Answers still on their way would reach the shell as typed text.
+  if (terminal.answers_fd >= 0) tcflush(terminal.answers_fd, TCIFLUSH);
 }
 
 termios raw_modes(termios modes, bool keys_read_here) {
@@ -88,7 +145,11 @@ termios raw_modes(termios modes, bool keys_read_here) {
 
 bool keys_on_output_terminal(int key_fd) { return key_fd >= 0 && terminal.key_fd < 0; }
 
+// Host: marked as held before anything changes, with the ending signals held off, so
+// that a signal at any moment finds the terminal to give back.
 void take_terminal(int key_fd) {
+  const signals_held hold;
+  terminal.held = 1;
   termios raw = raw_modes(terminal.output_modes, keys_on_output_terminal(key_fd));
   tcsetattr(terminal.output_fd, TCSANOW, &raw);
   if (terminal.key_fd >= 0) {
@@ -96,15 +157,18 @@ void take_terminal(int key_fd) {
     tcsetattr(terminal.key_fd, TCSANOW, &raw_keys);
   }
   write_raw(terminal.output_fd, enter_sequence, sizeof enter_sequence - 1);
-  terminal.held = 1;
+  write_text(terminal.output_fd, terminal.mode_enter);
+}
+
+// The sequences that set up and put back the graphics chosen, for every later taking and
+// giving back.
+void set_mode_sequences(const char* enter, const char* leave) {
+  const signals_held hold;
+  std::strncpy(terminal.mode_enter, enter, sizeof terminal.mode_enter - 1);
+  std::strncpy(terminal.mode_leave, leave, sizeof terminal.mode_leave - 1);
 }
 
 int key_source = -1;
-
-// Signals that end the process: the terminal is given back, then the signal takes its
-// ordinary course.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
 
 void on_ending_signal(int number) {
   give_back_terminal();
@@ -133,6 +197,13 @@ void on_stop_signal(int) {
 }
 
 void on_size_change(int) { size_changed = 1; }
+
+// The processor time this thread has used.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 struct installed_signal {
   int number;
@@ -169,37 +240,42 @@ bool same_terminal(int a, int b) {
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
 }
 
+constexpr std::string_view pause_line = " Paused. Ctrl+P goes on, Ctrl+Q quits. ";
+
 class terminal_presenter final : public presenter {
  public:
-  terminal_presenter(int output_fd, int key_fd, bool key_fd_owned)
-      : output_fd_(output_fd), key_fd_(key_fd), key_fd_owned_(key_fd_owned) {
+  terminal_presenter(int output_fd, int key_fd, bool key_fd_owned, const terminal_choice& choice)
+      : output_fd_(output_fd), key_fd_(key_fd), key_fd_owned_(key_fd_owned), choice_(choice) {
     previous_signals_ = install_signal_handlers();
     static bool at_exit_registered = false;
     if (!at_exit_registered) std::atexit(give_back_at_exit);
     at_exit_registered = true;
     key_source = key_fd_;
+    set_mode_sequences("", "");
     take_terminal(key_fd_);
     held_output.clear();
     services::set_standard_output_sink(hold_output);
     read_size();
+    ask_terminal();
   }
 
   ~terminal_presenter() override {
     leave(nullptr);
-    for (auto it = previous_signals_.rbegin(); it != previous_signals_.rend(); ++it)
-      sigaction(it->number, &it->previous, nullptr);
+    {
+      const signals_held hold;
+      for (auto it = previous_signals_.rbegin(); it != previous_signals_.rend(); ++it)
+        sigaction(it->number, &it->previous, nullptr);
+    }
     if (key_fd_owned_) close(key_fd_);
     key_source = -1;
   }
 
   void present(const display::display_state& state, machine::dots refresh_time) override {
     keep_pace(pace_, refresh_time);
+    last_state_ = &state;
+    last_time_ = refresh_time;
     if (!terminal.held || lost_) return;
-    if (size_changed) {
-      size_changed = 0;
-      read_size();
-      shown_ = cell_grid{};  // drawn whole at the next frame
-    }
+    if (size_changed) take_new_size();
     const auto now = wall_clock::now();
     if (now < next_frame_) return;
     if (!flush_output() || output_backed_up()) return;
@@ -210,39 +286,44 @@ class terminal_presenter final : public presenter {
                             state.cursor_column, state.cursor_visible};
     if (drawn_ && current == drawn_signature_ && shown_.columns == columns_ && shown_.rows == rows_)
       return;
-
-    cell_grid next = text ? text_grid(state, blink_on, columns_, rows_)
-                          : graphics_grid(render_native(state, refresh_time), columns_, rows_);
-    const std::string changes = frame_changes(shown_, next);
-    shown_ = std::move(next);
+    const double work_began = thread_seconds();
+    const std::string changes = draw(state, refresh_time);
     drawn_ = true;
     drawn_signature_ = current;
     if (changes.empty()) return;
     unsent_ = std::string(frame_begin) + changes + frame_end;
+    const std::size_t bytes = unsent_.size();
     flush_output();
+    const auto interval = std::chrono::duration_cast<wall_clock::duration>(frame_interval);
+    const auto carried =
+        std::chrono::duration_cast<wall_clock::duration>(seconds(bytes / bytes_per_second));
+    const auto worked = std::chrono::duration_cast<wall_clock::duration>(
+        seconds((thread_seconds() - work_began) / frame_work_share));
     next_frame_ =
-        std::max(next_frame_ + std::chrono::duration_cast<wall_clock::duration>(frame_interval),
-                 now + std::chrono::duration_cast<wall_clock::duration>(frame_interval / 2));
+        std::max({next_frame_ + interval, now + interval / 2, now + carried, now + worked});
   }
 
   void pump() override {
     if (key_fd_ < 0 || !terminal.held) return;
-    char bytes[256];
-    for (;;) {
-      const ssize_t got = ::read(key_fd_, bytes, sizeof bytes);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      feed_terminal_bytes(decoder_, std::string_view(bytes, static_cast<std::size_t>(got)), keys_);
-      pending_since_ = wall_clock::now();
-    }
-    if (has_pending(decoder_) && wall_clock::now() - pending_since_ >= lone_escape_wait)
-      expire_pending(decoder_, keys_);
+    read_input();
     if (keys_.empty()) return;
     std::vector<terminal_key> arrived;
     arrived.swap(keys_);
     for (const terminal_key& key : arrived) {
-      if (key.kind == terminal_key::interrupt) services::end_program();
-      machine::push_key(key.key_string);  // a full queue drops the key, as the PC's did
+      switch (key.kind) {
+        case terminal_key::interrupt:
+        case terminal_key::quit:
+          services::end_program();
+        case terminal_key::pause:
+          hold_paused();
+          break;
+        case terminal_key::key:
+          machine::push_key(key.key_string);  // a full queue drops the key, as the PC's did
+          break;
+        default:
+          take_late_answer(key);
+          break;
+      }
     }
   }
 
@@ -257,14 +338,203 @@ class terminal_presenter final : public presenter {
     friend bool operator==(const signature&, const signature&) = default;
   };
 
+  bool pixels() const { return graphics_ != terminal_graphics::cells; }
+
+  // The bytes that turn what the terminal shows into the state's screen.
+  std::string draw(const display::display_state& state, machine::dots time) {
+    std::string out;
+    cell_grid next;
+    if (state.mode->width == 0) {
+      next = text_grid(state, blink_phase_on(time), columns_, rows_);
+      if (pixels_shown_) {
+        // The pictures go: images are deleted, and the text is drawn whole over the
+        // pixels a sixel picture left.
+        if (graphics_ == terminal_graphics::kitty) out += kitty_delete_all;
+        shown_ = cell_grid{};
+        pixels_shown_ = false;
+      }
+    } else if (pixels()) {
+      next = blank_grid(columns_, rows_);
+      if (!pixels_shown_) shown_ = cell_grid{};  // cleared to black under the picture
+    } else {
+      next = update_cell_picture(cell_picture_, render_native(state, time), columns_, rows_,
+                                 choice_.shapes);
+    }
+    limit_colours(next, colours_);
+    const bool whole = shown_.columns != next.columns || shown_.rows != next.rows;
+    out += frame_changes(shown_, next, colours_);
+    shown_ = std::move(next);
+    if (state.mode->width != 0 && pixels()) {
+      if (whole) pixel_picture_.drawn = false;
+      out +=
+          update_pixel_picture(pixel_picture_, render_native(state, time), geometry(), graphics_);
+      pixels_shown_ = true;
+    }
+    return out;
+  }
+
+  pixel_geometry geometry() const { return {columns_, rows_, cell_width_, cell_height_}; }
+
   void read_size() {
     winsize size{};
     if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       columns_ = size.ws_col;
       rows_ = size.ws_row;
+      if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row) {
+        cell_width_ = size.ws_xpixel / size.ws_col;
+        cell_height_ = size.ws_ypixel / size.ws_row;
+        pixels_told_ = true;
+      }
     } else {
       columns_ = 80;
       rows_ = 24;
+    }
+  }
+
+  void take_new_size() {
+    size_changed = 0;
+    read_size();
+    shown_ = cell_grid{};  // drawn whole at the next frame
+    pixel_picture_.drawn = false;
+    drawn_ = false;
+  }
+
+  // The questions of the start, and the graphics their answers allow. Keys typed while
+  // the answers come in are kept for the program.
+  void ask_terminal() {
+    graphics_ = choice_.graphics_forced ? choice_.forced : terminal_graphics::cells;
+    colours_ = choice_.colours;
+    const bool need_pixels = !pixels_told_;
+    if (choice_.graphics_forced && (choice_.forced == terminal_graphics::cells || !need_pixels))
+      return finish_choice({});
+    const int answers_fd = keys_on_output_terminal(key_fd_) ? key_fd_ : -1;
+    if (answers_fd < 0) return finish_choice({});
+
+    terminal.answers_fd = answers_fd;
+    const std::string query = capability_query(need_pixels);
+    write_raw(output_fd_, query.data(), query.size());
+    terminal_answers answers;
+    const auto until =
+        wall_clock::now() + std::chrono::duration_cast<wall_clock::duration>(question_wait);
+    while (!answers.attributes_seen) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - wall_clock::now());
+      if (left.count() <= 0) break;
+      pollfd wait{answers_fd, POLLIN, 0};
+      if (poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
+      std::vector<terminal_key> inputs;
+      read_bytes(inputs);
+      for (const terminal_key& input : inputs)
+        if (!take_answer(answers, input)) keys_.push_back(input);
+    }
+    // With the attributes in, nothing more is due; without them, an answer may still come,
+    // and is read then as no key.
+    if (answers.attributes_seen) terminal.answers_fd = -1;
+    finish_choice(answers);
+  }
+
+  void finish_choice(const terminal_answers& answers) {
+    graphics_ = graphics_for(choice_, answers);
+    if (!pixels_told_) {
+      if (answers.cell_width > 0) {
+        cell_width_ = answers.cell_width;
+        cell_height_ = answers.cell_height;
+      } else if (answers.area_width >= columns_ && answers.area_height >= rows_) {
+        cell_width_ = answers.area_width / columns_;
+        cell_height_ = answers.area_height / rows_;
+      }
+    }
+    if (graphics_ == terminal_graphics::sixel) {
+      set_mode_sequences(sixel_enter, sixel_leave);
+      write_text(output_fd_, sixel_enter);
+    } else if (graphics_ == terminal_graphics::kitty) {
+      set_mode_sequences("", kitty_delete_all);
+    }
+  }
+
+  void take_late_answer(const terminal_key& answer) {
+    if (answer.kind == terminal_key::cell_pixels && answer.values.size() == 2 &&
+        answer.values[0] > 0 && answer.values[1] > 0 && !pixels_told_) {
+      cell_height_ = answer.values[0];
+      cell_width_ = answer.values[1];
+      size_changed = 1;
+    }
+  }
+
+  // Reads what has come in without waiting: keys and answers into `out`.
+  void read_bytes(std::vector<terminal_key>& out) {
+    char bytes[512];
+    for (;;) {
+      const ssize_t got = ::read(key_fd_, bytes, sizeof bytes);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      feed_terminal_bytes(decoder_, std::string_view(bytes, static_cast<std::size_t>(got)), out);
+      pending_since_ = wall_clock::now();
+    }
+    if (!has_pending(decoder_)) return;
+    const seconds wait = pending_answer(decoder_) ? answer_wait : lone_escape_wait;
+    if (wall_clock::now() - pending_since_ >= wait) expire_pending(decoder_, out);
+  }
+
+  void read_input() { read_bytes(keys_); }
+
+  // Paused: the presenter keeps the call until the pause key comes again, so the run
+  // stands still. Keys typed meanwhile are dropped; quitting still works.
+  void hold_paused() {
+    pause_pace(pace_);
+    show_pause_line();
+    for (;;) {
+      if (size_changed && last_state_) {
+        take_new_size();
+        send_now(draw(*last_state_, last_time_));
+        show_pause_line();
+      }
+      pollfd wait{key_fd_, POLLIN, 0};
+      poll(&wait, 1, 100);
+      std::vector<terminal_key> inputs;
+      read_bytes(inputs);
+      for (const terminal_key& input : inputs) {
+        if (input.kind == terminal_key::interrupt || input.kind == terminal_key::quit) {
+          resume_pace(pace_);
+          services::end_program();
+        }
+        if (input.kind == terminal_key::pause) {
+          resume_pace(pace_);
+          drawn_ = false;  // the line goes at the next frame
+          return;
+        }
+        take_late_answer(input);
+      }
+    }
+  }
+
+  // The pause line across the bottom row, over what is shown there.
+  void show_pause_line() {
+    if (lost_ || rows_ <= 0) return;
+    cell_grid with_line =
+        shown_.columns == columns_ && shown_.rows == rows_ ? shown_ : blank_grid(columns_, rows_);
+    const rgb8 ink{0, 0, 0}, paper{170, 170, 170};
+    const int row = rows_ - 1;
+    const std::string_view text =
+        pause_line.size() <= static_cast<std::size_t>(columns_) ? pause_line : "Paused";
+    const int start = std::max(0, (columns_ - static_cast<int>(text.size())) / 2);
+    for (int c = 0; c < columns_; ++c) {
+      const int at = c - start;
+      const char ch = at >= 0 && at < static_cast<int>(text.size()) ? text[at] : ' ';
+      with_line.cells[static_cast<std::size_t>(row) * columns_ + c] = {
+          static_cast<char32_t>(ch), shown_colour(ink, colours_), shown_colour(paper, colours_)};
+    }
+    send_now(frame_changes(shown_, with_line, colours_));
+    shown_ = std::move(with_line);
+  }
+
+  // Sends bytes at once, after what is still unsent, waiting for the terminal to take them.
+  void send_now(const std::string& bytes) {
+    if (lost_ || bytes.empty()) return;
+    unsent_ += frame_begin + bytes + frame_end;
+    while (!flush_output()) {
+      pollfd wait{output_fd_, POLLOUT, 0};
+      poll(&wait, 1, 100);
     }
   }
 
@@ -307,7 +577,7 @@ class terminal_presenter final : public presenter {
     give_back_terminal();
     services::set_standard_output_sink(nullptr);
     if (!was_held) return;
-    std::string after = last ? text_screen_lines(*last) : std::string();
+    std::string after = last ? text_screen_lines(*last, colours_) : std::string();
     after += held_output;
     held_output.clear();
     if (!lost_) write_raw(output_fd_, after.data(), after.size());
@@ -316,11 +586,21 @@ class terminal_presenter final : public presenter {
   int output_fd_;
   int key_fd_;
   bool key_fd_owned_;
+  terminal_choice choice_;
+  terminal_graphics graphics_ = terminal_graphics::cells;
+  colour_depth colours_ = colour_depth::direct;
   std::vector<installed_signal> previous_signals_;
   int columns_ = 80, rows_ = 24;
+  int cell_width_ = assumed_cell_width, cell_height_ = assumed_cell_height;
+  bool pixels_told_ = false;  // the system knows the cells' size in pixels
   cell_grid shown_;
+  cell_picture cell_picture_;
+  pixel_picture pixel_picture_;
+  bool pixels_shown_ = false;
   bool drawn_ = false;
   signature drawn_signature_{};
+  const display::display_state* last_state_ = nullptr;
+  machine::dots last_time_ = 0;
   bool lost_ = false;
   pace pace_;
   wall_clock::time_point next_frame_{}, pending_since_{};
@@ -342,6 +622,12 @@ std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
     why_not = "the terminal is already in use";
     return nullptr;
   }
+  const terminal_choice choice =
+      choose_from_environment([](const char* name) -> const char* { return std::getenv(name); });
+  if (!choice.shows) {
+    why_not = choice.why_not;
+    return nullptr;
+  }
   terminal = held_terminal{};
   terminal.output_fd = output_fd;
   terminal.output_flags = fcntl(output_fd, F_GETFL);
@@ -350,21 +636,23 @@ std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
     return nullptr;
   }
 
-  // Keys come from standard input when it is a terminal; from the controlling terminal
-  // when standard input is no redirection but no terminal either (/dev/null); never when
-  // it is redirected, for then the key poll reads it.
+  // Keys come from standard input when it is a terminal; from the terminal of standard
+  // output when standard input is no redirection but no terminal either (/dev/null);
+  // never when it is redirected, for then the key poll reads it. Host: the terminal is
+  // opened by its own name, not as /dev/tty, so that it is known as the output's terminal.
   int key_fd = -1;
   bool owned = false;
   if (isatty(STDIN_FILENO)) {
     key_fd = STDIN_FILENO;
   } else if (!services::input_redirected()) {
-    key_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const char* name = ttyname(output_fd);
+    key_fd = open(name ? name : "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     owned = key_fd >= 0;
   }
   if (key_fd >= 0 && !same_terminal(key_fd, output_fd)) {
     if (tcgetattr(key_fd, &terminal.key_modes) == 0) terminal.key_fd = key_fd;
   }
-  return std::make_unique<terminal_presenter>(output_fd, key_fd, owned);
+  return std::make_unique<terminal_presenter>(output_fd, key_fd, owned, choice);
 }
 
 }  // namespace platform
