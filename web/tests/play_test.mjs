@@ -104,9 +104,15 @@ test("what a program prints shows on the page, and its key prompt takes a key", 
   await page.close();
 });
 
-test("the screenshot button saves the screen as a PNG", async () => {
+test("F11 goes to full screen and back; the screenshot button saves the screen as a PNG", async () => {
   const page = await session.open(`/index.html?program=korvan4&until=1&pace=off`);
   await waitForRunOver(page);
+  const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id || null);
+  await page.keyboard.press("F11");
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { polling: 20 });
+  assert.equal(await fullscreen(), "player");
+  await page.keyboard.press("F11");
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { polling: 20 });
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
   assert.match(download.suggestedFilename(), /^korvan4-\d{8}-\d{6}\.png$/);
   const saved = mkdtempSync(join(tmpdir(), "korvan-web-shot-"));
