@@ -62,19 +62,10 @@ void print_to_page(std::string_view text) {
   // The program prints code-page-437 bytes; the page shows Unicode.
   std::string utf8;
   for (const char c : text) {
-    const char32_t u = unicode_of(static_cast<std::uint8_t>(c));
-    if (c == '\r' || c == '\n') {
+    if (c == '\r' || c == '\n')
       utf8 += c;
-    } else if (u < 0x80) {
-      utf8 += static_cast<char>(u);
-    } else if (u < 0x800) {
-      utf8 += static_cast<char>(0xC0 | u >> 6);
-      utf8 += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | u >> 12);
-      utf8 += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    else
+      append_utf8(utf8, unicode_of(static_cast<std::uint8_t>(c)));
   }
   page_print(utf8.data(), static_cast<int>(utf8.size()));
 }
