@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "platform/frame_render.h"
-#include "tools/output_file.h"
+#include "platform/output_file.h"
 #include "tools/png_writer.h"
 
 namespace assets {
@@ -49,7 +49,7 @@ platform::native_frame frame_of(int width, int height, const palette& colours) {
 void write_preview_png(const std::string& path, const canvas& c, const palette& colours) {
   platform::native_frame frame = frame_of(screen_width, screen_height, colours);
   std::copy(c.pixels.begin(), c.pixels.end(), frame.indices.begin());
-  tools::write_whole_file(path, tools::encode_png(frame));
+  platform::write_whole_file(path, tools::encode_png(frame));
 }
 
 void write_comparison_png(const std::string& path, const canvas& before, const canvas& after,
@@ -65,7 +65,7 @@ void write_comparison_png(const std::string& path, const canvas& before, const c
       row[panel_width + gap + x] = get(after, source_x, source_y);
     }
   }
-  tools::write_whole_file(path, tools::encode_png(frame));
+  platform::write_whole_file(path, tools::encode_png(frame));
 }
 
 }  // namespace assets

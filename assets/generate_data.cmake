@@ -4,7 +4,7 @@
 file(GLOB art_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(REMOVE_ITEM art_sources ${CMAKE_CURRENT_LIST_DIR}/generate_data_main.cpp)
 add_library(bundled_art STATIC ${art_sources})
-target_link_libraries(bundled_art PUBLIC capture platform display services machine)
+target_link_libraries(bundled_art PUBLIC png_writer platform display services machine)
 add_executable(korvan-generate-data ${CMAKE_CURRENT_LIST_DIR}/generate_data_main.cpp)
 target_link_libraries(korvan-generate-data PRIVATE bundled_art)
 set_target_properties(korvan-generate-data PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

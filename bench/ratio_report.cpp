@@ -8,37 +8,25 @@
 #include <vector>
 
 namespace bench {
-namespace {
 
-// Per benchmark: CPU seconds per iteration (the median when repetitions were asked for)
-// and the counters that speak of rates, for the table at the end.
-struct measured {
-  double seconds = 0;
-  bool from_median = false;
-  benchmark::UserCounters counters;
-};
-
-// The console output as usual, with every run remembered for the table.
-class remembering_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, measured> runs;
-
-  void ReportRuns(const std::vector<Run>& reports) override {
-    benchmark::ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      // The name without the aggregate's suffix, as the ratio table names it.
-      std::string name = run.run_name.str();
-      measured& m = runs[name];
-      if (m.from_median && !median) continue;
-      m.seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      m.from_median = median;
-      m.counters = run.counters;
-    }
+void remembering_reporter::ReportRuns(const std::vector<Run>& reports) {
+  benchmark::ConsoleReporter::ReportRuns(reports);
+  for (const Run& run : reports) {
+    if (run.error_occurred || run.iterations == 0) continue;
+    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    if (run.run_type == Run::RT_Aggregate && !median) continue;
+    // The name without the aggregate's suffix, as the ratio table names it.
+    std::string name = run.run_name.str();
+    measured& m = runs[name];
+    if (m.from_median && !median) continue;
+    m.seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+    m.wall_seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+    m.from_median = median;
+    m.counters = run.counters;
   }
-};
+}
+
+namespace {
 
 std::string with_unit(double seconds) {
   char text[32];

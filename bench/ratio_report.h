@@ -1,9 +1,29 @@
 #pragma once
 // The main of every benchmark executable: runs the registered benchmarks with the usual
 // console output, then prints each measured figure as a ratio to its limit.
+#include <benchmark/benchmark.h>
+
+#include <map>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace bench {
+
+// Per benchmark: seconds per iteration, of CPU and of the wall (the median when
+// repetitions were asked for), and its counters.
+struct measured {
+  double seconds = 0, wall_seconds = 0;
+  bool from_median = false;
+  benchmark::UserCounters counters;
+};
+
+// The console output as usual, with every run remembered for a table at the end.
+class remembering_reporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, measured> runs;
+  void ReportRuns(const std::vector<Run>& reports) override;
+};
 
 // What a figure is held against.
 enum class limit_kind {

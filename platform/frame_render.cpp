@@ -102,17 +102,21 @@ void render_graphics(const display::display_state& state, native_frame& frame) {
 }
 
 // The sharp scaling along one axis, as a float weight for the blends below.
-struct axis_sample {
-  int first, second;
-  float weight;
-};
-
-std::vector<axis_sample> float_axis(int source, int target) {
-  std::vector<axis_sample> samples;
+std::vector<scaling_plan::sample> float_axis(int source, int target) {
+  std::vector<scaling_plan::sample> samples;
   samples.reserve(target);
   for (const sharp_sample& s : sharp_axis(source, target))
     samples.push_back({s.first, s.second, static_cast<float>(s.weight)});
   return samples;
+}
+
+// The output positions along an axis whose samples touch source positions [low, high):
+// samples are in order, so they are one run.
+std::pair<int, int> touched(const std::vector<scaling_plan::sample>& axis, int low, int high) {
+  int begin = 0, end = static_cast<int>(axis.size());
+  while (begin < end && axis[begin].second < low) ++begin;
+  while (end > begin && axis[end - 1].first >= high) --end;
+  return {begin, end};
 }
 
 // std::lround of a blended component without the library call: half away from zero. The
@@ -157,11 +161,18 @@ native_frame render_native(const display::display_state& state, machine::dots ti
   return frame;
 }
 
-std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height) {
-  std::vector<rgb8> out(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0),
-                        rgb8{0, 0, 0});
-  if (width <= 0 || height <= 0 || frame.width <= 0 || frame.height <= 0) return out;
+pixel_rect united(pixel_rect a, pixel_rect b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
 
+scaling_plan plan_scaling(int source_width, int source_height, int width, int height) {
+  scaling_plan plan;
+  plan.source_width = source_width, plan.source_height = source_height;
+  plan.width = width, plan.height = height;
+  if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return plan;
   // The largest 4:3 rectangle that fits, centred.
   int shown_width = width, shown_height = height;
   if (static_cast<long>(width) * 3 > static_cast<long>(height) * 4) {
@@ -171,9 +182,25 @@ std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height)
   }
   const int left = (width - shown_width) / 2;
   const int top = (height - shown_height) / 2;
+  plan.shown = {left, top, left + shown_width, top + shown_height};
+  plan.across = float_axis(source_width, shown_width);
+  plan.down = float_axis(source_height, shown_height);
+  return plan;
+}
 
-  const std::vector<axis_sample> across = float_axis(frame.width, shown_width);
-  const std::vector<axis_sample> down = float_axis(frame.height, shown_height);
+pixel_rect scale_region(const scaling_plan& plan, const native_frame& frame, pixel_rect changed,
+                        rgb8* out) {
+  if (plan.shown.empty() || frame.width != plan.source_width || frame.height != plan.source_height)
+    return {};
+  changed = {std::max(changed.left, 0), std::max(changed.top, 0),
+             std::min(changed.right, frame.width), std::min(changed.bottom, frame.height)};
+  if (changed.empty()) return {};
+  const auto [x_begin, x_end] = touched(plan.across, changed.left, changed.right);
+  const auto [y_begin, y_end] = touched(plan.down, changed.top, changed.bottom);
+  if (x_begin >= x_end || y_begin >= y_end) return {};
+  const int width = plan.width;
+  const int left = plan.shown.left, top = plan.shown.top;
+
   // The palette's components as floats once, not per blended pixel: the same values the
   // blend below would convert each time.
   std::vector<std::array<float, 3>> components(frame.palette.size());
@@ -183,21 +210,23 @@ std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height)
                      static_cast<float>(frame.palette[i].blue)};
   const rgb8* palette = frame.palette.data();
   const std::uint8_t* indices = frame.indices.data();
+  const auto& across = plan.across;
+  const auto& down = plan.down;
   auto mix = [](float a, float b, float w) { return a + (b - a) * w; };
-  for (int y = 0; y < shown_height; ++y) {
-    const axis_sample& v = down[y];
+  for (int y = y_begin; y < y_end; ++y) {
+    const scaling_plan::sample& v = down[y];
     const std::uint8_t* upper_row = indices + static_cast<std::size_t>(v.first) * frame.width;
     const std::uint8_t* lower_row = indices + static_cast<std::size_t>(v.second) * frame.width;
-    rgb8* row = &out[static_cast<std::size_t>(top + y) * width + left];
+    rgb8* row = out + static_cast<std::size_t>(top + y) * width + left;
     // A row sampled as the one above it is that row again (the integer enlargement repeats
     // most rows).
-    if (y > 0 && v.first == down[y - 1].first && v.second == down[y - 1].second &&
+    if (y > y_begin && v.first == down[y - 1].first && v.second == down[y - 1].second &&
         v.weight == down[y - 1].weight) {
-      std::copy(row - width, row - width + shown_width, row);
+      std::copy(row - width + x_begin, row - width + x_end, row + x_begin);
       continue;
     }
-    for (int x = 0; x < shown_width; ++x) {
-      const axis_sample& h = across[x];
+    for (int x = x_begin; x < x_end; ++x) {
+      const scaling_plan::sample& h = across[x];
       const std::uint8_t a = upper_row[h.first];
       if (h.weight == 0 && v.weight == 0) {
         row[x] = palette[a];
@@ -223,6 +252,14 @@ std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height)
       row[x] = {channel(0), channel(1), channel(2)};
     }
   }
+  return {left + x_begin, top + y_begin, left + x_end, top + y_end};
+}
+
+std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height) {
+  std::vector<rgb8> out(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0),
+                        rgb8{0, 0, 0});
+  const scaling_plan plan = plan_scaling(frame.width, frame.height, width, height);
+  scale_region(plan, frame, {0, 0, frame.width, frame.height}, out.data());
   return out;
 }
 

@@ -43,4 +43,30 @@ std::vector<sharp_sample> sharp_axis(int source, int target);
 // with nearest, then a linear step to the final size, letterboxed in black.
 std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height);
 
+// A rectangle of pixels; right and bottom are exclusive.
+struct pixel_rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return right <= left || bottom <= top; }
+  friend bool operator==(const pixel_rect&, const pixel_rect&) = default;
+};
+pixel_rect united(pixel_rect a, pixel_rect b);
+
+// The scaling of scale_to_4_3 from one source size to one target size, worked out once
+// for pictures that are scaled again and again (a recording).
+struct scaling_plan {
+  struct sample {
+    int first, second;
+    float weight;
+  };
+  int source_width = 0, source_height = 0, width = 0, height = 0;
+  pixel_rect shown;                  // the 4:3 picture inside the letterbox
+  std::vector<sample> across, down;  // one per column and row of the shown picture
+};
+scaling_plan plan_scaling(int source_width, int source_height, int width, int height);
+
+// Scales again only the pixels of `out` (width x height, made by this plan before, or
+// black) that depend on the source pixels in `changed`, and returns where they lie.
+pixel_rect scale_region(const scaling_plan& plan, const native_frame& frame, pixel_rect changed,
+                        rgb8* out);
+
 }  // namespace platform

@@ -262,11 +262,14 @@ struct terminal_run {
 
 // Starts a built program in a folder on a pty of 80x25, as from a terminal emulator, so
 // that the terminal presenter shows it and reads its keys.
-terminal_run start_on_terminal(const std::string& program, const fs::path& folder) {
+// With keys_from, standard input is that descriptor instead of the terminal.
+terminal_run start_on_terminal(const std::string& program, const fs::path& folder,
+                               int keys_from = -1) {
   terminal_run run;
   winsize size{25, 80, 0, 0};
   run.pid = forkpty(&run.terminal, nullptr, nullptr, &size);
   if (run.pid == 0) {
+    if (keys_from >= 0 && dup2(keys_from, STDIN_FILENO) < 0) _exit(126);
     if (chdir(folder.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     unsetenv("DISPLAY");
@@ -295,12 +298,21 @@ void watch(terminal_run& run, wall_clock::duration limit, Done done) {
 
 // korvan4's first read is of "ice.map": here a device that gives zeros for ever (one
 // field that never ends) or a pipe whose writer stays silent. Ctrl+C typed on the
-// terminal ends the run within a second, with status 0, both times.
+// terminal ends the run within a second, with status 0, every time: also when standard
+// input is redirected, so that the terminal keeps Ctrl+C a signal.
 TEST(ViewerQuits, CtrlCEndsARunWhoseReadNeverEnds) {
   fixtures::scratch_folder folder;
   const std::string program = build_dir + "/korvan4";
-  for (const bool endless_field : {true, false}) {
-    SCOPED_TRACE(endless_field ? "endless field" : "silent pipe");
+  const struct {
+    bool endless_field, input_redirected;
+  } cases[] = {{true, false}, {false, false}, {true, true}};
+  for (const auto [endless_field, input_redirected] : cases) {
+    SCOPED_TRACE(std::string(endless_field ? "endless field" : "silent pipe") +
+                 (input_redirected ? ", standard input a pipe" : ""));
+    int keys[2] = {-1, -1};
+    if (input_redirected) {
+      ASSERT_EQ(pipe(keys), 0);
+    }
     fs::remove("ice.map");
     int silent_writer = -1;
     if (endless_field) {
@@ -310,7 +322,7 @@ TEST(ViewerQuits, CtrlCEndsARunWhoseReadNeverEnds) {
       silent_writer = open("ice.map", O_RDWR | O_NONBLOCK);
       ASSERT_GE(silent_writer, 0);
     }
-    terminal_run run = start_on_terminal(program, folder.path);
+    terminal_run run = start_on_terminal(program, folder.path, keys[0]);
     ASSERT_GT(run.pid, 0);
     // The terminal taken (the alternate screen), then time to be well inside the read.
     watch(run, std::chrono::seconds(10),
@@ -330,6 +342,8 @@ TEST(ViewerQuits, CtrlCEndsARunWhoseReadNeverEnds) {
     }
     close(run.terminal);
     if (silent_writer >= 0) close(silent_writer);
+    for (int end : keys)
+      if (end >= 0) close(end);
   }
 }
 

@@ -42,6 +42,14 @@ data=$installed/share/korvan/data
 for program in korvan5 korvan4 korvan-record; do
   [ -x "$installed/bin/$program" ] || fail "no executable $prefix/bin/$program"
   file "$installed/bin/$program" | grep -q 'not stripped' && fail "$program is not stripped"
+  said=$(timeout 10 "$installed/bin/$program" --version 2>&1 </dev/null)
+  [ "$said" = "$program $project_version" ] ||
+    fail "$program --version says '$said', not '$program $project_version'"
+done
+# --help says where the installed data is, so a user can cd there.
+for program in korvan5 korvan4; do
+  timeout 10 "$installed/bin/$program" --help </dev/null | grep -qF "$prefix/share/korvan/data" ||
+    fail "$program --help does not name the installed data folder"
 done
 for name in ovntro1.pic ovntro.pic descene1.pic loading.pic korvan5.scr ice.map scape.pic \
   korvan4.txt later.pic; do

@@ -1,3 +1,6 @@
-# The capture tool's tests read its writers in-process and run build/korvan-record.
+# The capture tool's tests read its writers in-process and run build/korvan-record; its
+# fault tests run the tool as a child process.
 target_link_libraries(record_test PRIVATE capture)
 add_dependencies(record_test korvan-record)
+target_link_libraries(record_faults_test PRIVATE capture)
+add_dependencies(record_faults_test korvan-record)

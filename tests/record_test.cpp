@@ -1,8 +1,16 @@
-// The capture tool: its writers in-process, and whole runs of build/korvan-record on
-// fixture data, hashed against stored sequences and checked by meaning.
+// The capture tool: its writers and its timing in-process, and whole runs of
+// build/korvan-record on fixture data, checked frame by frame against stored hashes,
+// by meaning, and by decoding what it wrote.
+#if KORVAN_VIDEO_FILES
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+#endif
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,13 +29,18 @@
 #include "display/display.h"
 #include "fixtures.h"
 #include "machine/clock.h"
+#include "platform/build_info.h"
+#include "platform/output_file.h"
 #include "platform/presenter.h"
 #include "services/reals.h"
 #include "tools/capture_presenter.h"
 #include "tools/gif_writer.h"
-#include "tools/output_file.h"
+#include "tools/output_paths.h"
+#include "tools/picture_times.h"
 #include "tools/png_writer.h"
+#include "tools/scaled_picture.h"
 #include "tools/y4m_writer.h"
+#include "tools/yuv420.h"
 
 namespace {
 
@@ -46,12 +62,14 @@ std::string read_text(const fs::path& path) {
 std::vector<fs::path> files_in(const fs::path& folder, const std::string& extension) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == extension) files.push_back(entry.path());
+    if (entry.path().extension() == extension && entry.path().filename() != "frames.txt")
+      files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }
 
 dots at_seconds(double s) { return std::llround(s * machine::dots_per_second); }
+dots at_centiseconds(double cs) { return std::llround(cs * tools::dots_per_centisecond); }
 
 native_frame small_frame(int width, int height, std::uint8_t seed) {
   native_frame f;
@@ -70,20 +88,28 @@ std::vector<rgb8> to_rgb(const native_frame& f) {
   return out;
 }
 
-// ---- Writers ----------------------------------------------------------------------------
-
-TEST(PngWriter, RoundTripsIndicesAndPaletteAndIsReproducible) {
-  const native_frame frame = small_frame(37, 11, 3);
-  const std::vector<std::uint8_t> bytes = tools::encode_png(frame);
-  EXPECT_EQ(bytes, tools::encode_png(frame));
-  const native_frame back = tools::decode_png(bytes);
-  EXPECT_EQ(back.width, 37);
-  EXPECT_EQ(back.height, 11);
-  EXPECT_EQ(back.indices, frame.indices);
-  EXPECT_EQ(back.palette, frame.palette);
-  EXPECT_THROW(tools::decode_png(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40)),
-               std::runtime_error);
+std::uint64_t fnv(std::uint64_t hash, const void* data, std::size_t size) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ULL;
+  return hash;
 }
+constexpr std::uint64_t fnv_start = 0xcbf29ce484222325ULL;
+
+std::uint64_t frame_hash(const native_frame& f) {
+  std::uint64_t h = fnv_start;
+  h = fnv(h, &f.width, sizeof f.width);
+  h = fnv(h, &f.height, sizeof f.height);
+  h = fnv(h, f.palette.data(), f.palette.size() * sizeof(rgb8));
+  return fnv(h, f.indices.data(), f.indices.size());
+}
+
+std::string hex(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// ---- Reading back what the tool writes ----------------------------------------------------
 
 struct decoded_gif {
   int width = 0, height = 0;
@@ -119,29 +145,150 @@ decoded_gif decode_gif(const fs::path& path) {
   return out;
 }
 
-TEST(GifWriter, DelaysFollowTheVirtualClockWithoutDrift) {
+#if KORVAN_VIDEO_FILES
+// The frames of a video file, decoded: RGB for RGB streams, else the 4:2:0 planes one
+// after another (as tools::to_yuv420 lays them out). Only the frames asked for are kept.
+struct decoded_video {
+  int width = 0, height = 0;
+  AVRational frame_rate{};
+  AVPixelFormat format = AV_PIX_FMT_NONE;
+  long frames = 0;
+  std::map<long, std::vector<std::uint8_t>> kept;
+};
+
+decoded_video decode_video(const fs::path& path, const std::set<long>& keep) {
+  decoded_video out;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
+    ADD_FAILURE() << "cannot open " << path;
+    return out;
+  }
+  avformat_find_stream_info(format, nullptr);
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVStream* stream = format->streams[index];
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  AVCodecContext* codec = avcodec_alloc_context3(decoder);
+  avcodec_parameters_to_context(codec, stream->codecpar);
+  avcodec_open2(codec, decoder, nullptr);
+  out.width = codec->width, out.height = codec->height;
+  out.frame_rate = stream->avg_frame_rate;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const auto take_frames = [&] {
+    while (avcodec_receive_frame(codec, frame) == 0) {
+      out.format = static_cast<AVPixelFormat>(frame->format);
+      if (keep.count(out.frames)) {
+        std::vector<std::uint8_t>& bytes = out.kept[out.frames];
+        if (frame->format == AV_PIX_FMT_GBRP) {
+          for (int y = 0; y < frame->height; ++y)
+            for (int x = 0; x < frame->width; ++x)
+              for (int plane : {2, 0, 1})  // planes G, B, R as R, G, B
+                bytes.push_back(frame->data[plane][y * frame->linesize[plane] + x]);
+        } else {
+          for (int plane = 0; plane < 3; ++plane) {
+            const int w = plane == 0 ? frame->width : (frame->width + 1) / 2;
+            const int h = plane == 0 ? frame->height : (frame->height + 1) / 2;
+            for (int y = 0; y < h; ++y)
+              bytes.insert(bytes.end(), frame->data[plane] + y * frame->linesize[plane],
+                           frame->data[plane] + y * frame->linesize[plane] + w);
+          }
+        }
+      }
+      ++out.frames;
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index) {
+      avcodec_send_packet(codec, packet);
+      take_frames();
+    }
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(codec, nullptr);
+  take_frames();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return out;
+}
+#endif
+
+// The frames of a y4m stream: the header's rate and each frame's planes.
+struct decoded_y4m {
+  std::string header;
+  std::vector<std::string> frames;
+};
+
+decoded_y4m read_y4m(const fs::path& path, int width, int height) {
+  const std::string bytes = read_text(path);
+  decoded_y4m out;
+  const std::size_t end_of_header = bytes.find('\n');
+  out.header = bytes.substr(0, end_of_header);
+  const std::size_t planes = width * height + 2 * ((width + 1) / 2) * ((height + 1) / 2);
+  for (std::size_t at = end_of_header + 1; at < bytes.size(); at += 6 + planes) {
+    EXPECT_EQ(bytes.substr(at, 6), "FRAME\n");
+    out.frames.push_back(bytes.substr(at + 6, planes));
+  }
+  return out;
+}
+
+// The lines of DIR/frames.txt: the virtual time of each frame, in dots.
+std::vector<dots> frame_times(const fs::path& folder) {
+  std::ifstream in(folder / "frames.txt");
+  std::vector<dots> times;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    long number = 0;
+    double seconds = 0;
+    long long time = 0;
+    fields >> number >> seconds >> time;
+    EXPECT_EQ(number, static_cast<long>(times.size()));
+    times.push_back(time);
+  }
+  return times;
+}
+
+// ---- Writers ----------------------------------------------------------------------------
+
+TEST(PngWriter, RoundTripsIndicesAndPaletteAndIsReproducible) {
+  const native_frame frame = small_frame(37, 11, 3);
+  const std::vector<std::uint8_t> bytes = tools::encode_png(frame);
+  EXPECT_EQ(bytes, tools::encode_png(frame));
+  const native_frame back = tools::decode_png(bytes);
+  EXPECT_EQ(back.width, 37);
+  EXPECT_EQ(back.height, 11);
+  EXPECT_EQ(back.indices, frame.indices);
+  EXPECT_EQ(back.palette, frame.palette);
+  EXPECT_THROW(tools::decode_png(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40)),
+               std::runtime_error);
+}
+
+TEST(GifWriter, WritesTheChangedRegionsWithTheirDelays) {
   fixtures::scratch_folder folder;
-  const std::vector<rgb8> a = to_rgb(small_frame(20, 15, 1)), b = to_rgb(small_frame(20, 15, 2)),
-                          c = to_rgb(small_frame(20, 15, 3));
-  std::vector<rgb8> d = c;
-  d[7 * 20 + 4] = {1, 2, 3};  // one pixel differs: only a small rectangle is written
+  const std::vector<rgb8> a = to_rgb(small_frame(20, 15, 1)), b = to_rgb(small_frame(20, 15, 2));
+  std::vector<rgb8> c = a, d = a;
+  c[7 * 20 + 4] = {1, 2, 3};
+  d[2 * 20 + 9] = {4, 5, 6};
   {
     tools::gif_writer gif("out.gif", 20, 15);
-    gif.add(a, 0);
-    gif.add(a, at_seconds(0.05));    // no change: a stays on view
-    gif.add(b, at_seconds(0.014));   // 1 cs ...
-    gif.add(c, at_seconds(0.0149));  // ... still 1 cs: b is never seen at GIF resolution
-    gif.add(d, at_seconds(0.0333));  // 3 cs
-    gif.finish(at_seconds(0.1004), 20);
+    gif.add(a, {0, 0, 20, 15}, 0);
+    gif.add(b, {0, 0, 20, 15}, 2);
+    gif.add(c, {0, 0, 20, 15}, 2);  // replaces b, never seen
+    gif.add(d, {9, 2, 10, 3}, 6);   // only the pixel at (9, 2) differs from c
+    gif.finish(70000);              // past the delay field's 65535 cs
   }
   const decoded_gif gif = decode_gif("out.gif");
   EXPECT_EQ(gif.width, 20);
-  // a from 0 to 1 cs, c from 1 to 3, d from 3 to 10 and held 20 more.
-  EXPECT_EQ(gif.delays, (std::vector<int>{1, 2, 27}));
-  ASSERT_EQ(gif.pictures.size(), 3u);
+  EXPECT_EQ(gif.delays, (std::vector<int>{2, 4, 65535, 70000 - 6 - 65535}));
+  ASSERT_EQ(gif.pictures.size(), 4u);
   EXPECT_EQ(gif.pictures[0], a);
   EXPECT_EQ(gif.pictures[1], c);
-  EXPECT_EQ(gif.pictures[2], d);
+  std::vector<rgb8> c_and_d = c;
+  c_and_d[2 * 20 + 9] = d[2 * 20 + 9];
+  EXPECT_EQ(gif.pictures[2], c_and_d);
+  EXPECT_EQ(gif.pictures[3], c_and_d);
   // Nothing but the finished file is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
@@ -158,35 +305,175 @@ TEST(GifWriter, MoreThan256ColoursKeepTheCommonOnesExact) {
   EXPECT_EQ(colours.table[colours.indices[768 + 10]], (rgb8{50, 0, 200}));
 }
 
-TEST(Y4mWriter, HeaderAndLimitedRangeColours) {
+TEST(Y4mWriter, HeaderRateAndLimitedRangeColours) {
   fixtures::scratch_folder folder;
   {
-    tools::y4m_writer y4m("out.y4m", 4, 2);
-    y4m.add(std::vector<rgb8>(8, rgb8{255, 255, 255}));
-    y4m.repeat();
-    y4m.add(std::vector<rgb8>(8, rgb8{255, 0, 0}));
+    tools::y4m_writer y4m("out.y4m", 4, 2, {60, 1});
+    y4m.add(std::vector<rgb8>(8, rgb8{255, 255, 255}), {0, 0, 4, 2});
+    y4m.add(std::vector<rgb8>(8, rgb8{255, 255, 255}), {});
+    std::vector<rgb8> half_red(8, rgb8{255, 255, 255});
+    for (int x = 2; x < 4; ++x) half_red[x] = half_red[4 + x] = {255, 0, 0};
+    y4m.add(half_red, {2, 0, 4, 2});  // only the right 2x2 block is converted again
     y4m.finish();
   }
   const std::string bytes = read_text("out.y4m");
-  const std::string header = "YUV4MPEG2 W4 H2 F25175000:359200 Ip A1:1 C420jpeg\n";
+  const std::string header = "YUV4MPEG2 W4 H2 F60:1 Ip A1:1 C420jpeg\n";
   const std::string white = "FRAME\n" + std::string(8, '\xEB') + std::string(4, '\x80');
-  const std::string red = "FRAME\n" + std::string(8, '\x52') + "\x5A\x5A\xF0\xF0";
-  EXPECT_EQ(bytes, header + white + white + red);
+  const std::string half =
+      std::string("FRAME\n") + "\xEB\xEB\x52\x52\xEB\xEB\x52\x52" + "\x80\x5A\x80\xF0";
+  EXPECT_EQ(bytes, header + white + white + half);
 }
 
 TEST(OutputFile, NothingAppearsUnderTheFinalNameUnlessCommitted) {
   fixtures::scratch_folder folder;
   {
-    tools::output_file file("half.bin");
+    platform::output_file file("half.bin");
     file.write(std::string("partial"));
   }
   EXPECT_TRUE(fs::is_empty("."));
-  EXPECT_THROW(tools::output_file("missing/x.bin"), tools::output_failure);
+  EXPECT_THROW(platform::output_file("missing/x.bin"), platform::output_failure);
   std::ofstream("plain") << "x";
-  EXPECT_THROW(tools::prepare_folder("plain"), tools::output_failure);
-  tools::write_whole_file("whole.bin", std::vector<std::uint8_t>{1, 2, 3});
+  EXPECT_THROW(tools::prepare_folder("plain"), platform::output_failure);
+  platform::write_whole_file("whole.bin", std::vector<std::uint8_t>{1, 2, 3});
   EXPECT_EQ(read_bytes("whole.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+}
+
+// A name that is a symbolic link is written through: the link stays, and its target
+// (even one that does not exist yet, or a link to a link) gets the file.
+TEST(OutputFile, WritesThroughASymbolicLinkToItsTarget) {
+  fixtures::scratch_folder folder;
+  fs::create_directory("elsewhere");
+  std::ofstream("elsewhere/old.bin") << "old";
+  fs::create_symlink("elsewhere/old.bin", "to-old.bin");
+  fs::create_symlink("to-old.bin", "to-to-old.bin");
+  fs::create_symlink("elsewhere/new.bin", "to-new.bin");
+  platform::write_whole_file("to-to-old.bin", std::vector<std::uint8_t>{7});
+  platform::write_whole_file("to-new.bin", std::vector<std::uint8_t>{8, 9});
+  EXPECT_TRUE(fs::is_symlink("to-old.bin"));
+  EXPECT_TRUE(fs::is_symlink("to-to-old.bin"));
+  EXPECT_TRUE(fs::is_symlink("to-new.bin"));
+  EXPECT_EQ(read_bytes("elsewhere/old.bin"), (std::vector<std::uint8_t>{7}));
+  EXPECT_EQ(read_bytes("elsewhere/new.bin"), (std::vector<std::uint8_t>{8, 9}));
+  EXPECT_EQ(std::distance(fs::directory_iterator("elsewhere"), fs::directory_iterator()), 2);
+  fs::create_symlink("loop", "loop");
+  EXPECT_THROW(platform::write_whole_file("loop", {}), platform::output_failure);
+}
+
+// The region scaler gives what scaling the whole frame gives, whatever changes: pixels
+// here and there, a new palette, a new mode.
+TEST(ScaledPicture, ScalingOnlyTheChangesEqualsScalingTheWhole) {
+  std::mt19937 random(7);
+  for (const auto& [width, height] : {std::pair{640, 480}, {160, 120}, {333, 250}, {64, 48}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    tools::scaled_picture picture = tools::make_scaled_picture(width, height);
+    native_frame frame = small_frame(320, 200, 1);
+    EXPECT_EQ(tools::show_frame(picture, frame), (platform::pixel_rect{0, 0, width, height}));
+    for (int step = 0; step < 40; ++step) {
+      if (step == 20) frame = small_frame(640, 350, 2);
+      if (step % 7 == 3) frame.palette[random() % 16].red ^= 0x55;
+      for (int k = 0; k < 3; ++k) {
+        const int x = random() % frame.width, y = random() % frame.height;
+        frame.indices[y * frame.width + x] = static_cast<std::uint8_t>(random() % 16);
+      }
+      const platform::pixel_rect changed = tools::show_frame(picture, frame);
+      const std::vector<rgb8> whole = platform::scale_to_4_3(frame, width, height);
+      ASSERT_EQ(picture.pixels, whole) << "step " << step;
+      // Nothing outside the rectangle changed.
+      EXPECT_FALSE(changed.empty());
+    }
+    EXPECT_TRUE(tools::show_frame(picture, frame).empty());
+  }
+}
+
+// ---- GIF timing through the presenter --------------------------------------------------
+
+// Frames of our own on a mode-13 screen, at chosen virtual times: each frame a pixel more.
+struct timed_frame {
+  double centiseconds;
+  bool blank;  // the whole screen cleared
+};
+
+struct gif_case {
+  const char* what;
+  std::vector<timed_frame> frames;
+  double end_centiseconds;
+  bool program_ended;
+  std::vector<int> delays;
+  std::vector<int> shown;  // which frame each GIF picture shows
+};
+
+TEST(GifTiming, PicturesEveryTwoCentisecondsEachTheNewestAtItsMiddle) {
+  const gif_case cases[] = {
+      // Tick k is on view from 2k cs and shows the newest frame at 2k + 1 cs: a frame
+      // just before 3 cs is tick 1's, one just after is not; a frame replaced within
+      // one tick is never shown. The length is the even number of cs nearest the end.
+      {"moments",
+       {{0, false}, {2.99, false}, {3.01, false}, {4.99, false}},
+       9.99,
+       false,
+       {2, 2, 6},
+       {0, 1, 3}},
+      {"length rounds down", {{0, false}, {2.99, false}}, 8.99, false, {2, 6}, {0, 1}},
+      // The last tick shows the screen at the end, however late the change.
+      {"the end's screen", {{0, false}, {7.5, false}}, 7.9, false, {6, 2}, {0, 1}},
+      // After the program's end the last picture stays 3 s.
+      {"hold", {{0, false}, {1.2, false}}, 4.2, true, {2, 302}, {0, 1}},
+      // A run that ends blank ends where the screen went blank, holding what was before.
+      {"blank end", {{0, false}, {3.5, false}, {5.01, true}}, 20, true, {4, 302}, {0, 1}},
+      // Blank frames in the middle are shown as they come.
+      {"blank middle", {{0, false}, {3.5, true}, {7.5, false}}, 10, false, {4, 4, 2}, {0, 1, 2}},
+  };
+  for (const gif_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::scratch_folder folder;
+    platform::start_machine({"TIMING  "});
+    display::set_screen_mode(13);
+    std::vector<std::vector<rgb8>> expected;
+    {
+      tools::capture_settings settings;
+      settings.gif_path = "out.gif";
+      settings.width = 32, settings.height = 24;
+      tools::capture_presenter capture(settings);
+      for (std::size_t k = 0; k < c.frames.size(); ++k) {
+        if (c.frames[k].blank) {
+          display::fill_box(0, 0, 319, 199, 0);
+        } else {
+          display::fill_box(0, 0, 319, 199, 1);
+          display::fill_box(0, 0, static_cast<float>(40 * k + 39), 9, 15);
+        }
+        const dots t = at_centiseconds(c.frames[k].centiseconds);
+        if (k == 0)
+          capture.capture(display::view(), t);
+        else
+          capture.present(display::view(), t);
+        expected.push_back(
+            platform::scale_to_4_3(platform::render_native(display::view(), t), 32, 24));
+      }
+      capture.close(at_centiseconds(c.end_centiseconds), c.program_ended);
+    }
+    const decoded_gif gif = decode_gif("out.gif");
+    EXPECT_EQ(gif.delays, c.delays);
+    ASSERT_EQ(gif.pictures.size(), c.shown.size());
+    for (std::size_t i = 0; i < c.shown.size(); ++i)
+      EXPECT_EQ(gif.pictures[i], expected[c.shown[i]]) << "picture " << i;
+  }
+}
+
+TEST(PictureTimes, MomentsAndCountsAreExact) {
+  // One picture per refresh: the n-th moment is the n-th refresh.
+  EXPECT_TRUE(tools::shown_by(tools::refresh_rate, 5 * machine::dots_per_refresh, 5));
+  EXPECT_FALSE(tools::shown_by(tools::refresh_rate, 5 * machine::dots_per_refresh + 1, 5));
+  EXPECT_EQ(tools::pictures_in(tools::refresh_rate, 5 * machine::dots_per_refresh), 5);
+  EXPECT_EQ(tools::pictures_in(tools::refresh_rate, 5 * machine::dots_per_refresh + 1), 6);
+  // 60 a second: a second of virtual time is 60 pictures, the moments between refreshes.
+  EXPECT_EQ(tools::pictures_in({60, 1}, machine::dots_per_second), 60);
+  EXPECT_TRUE(tools::shown_by({60, 1}, machine::dots_per_second / 60, 1));
+  EXPECT_FALSE(tools::shown_by({60, 1}, machine::dots_per_second / 60 + 1, 1));
+  // Even a run of a million seconds stays exact.
+  EXPECT_EQ(tools::pictures_in({60, 1}, at_seconds(1e6)), 60'000'000);
+  EXPECT_EQ(tools::gif_ticks_in(at_centiseconds(8.99)), 4);
+  EXPECT_EQ(tools::gif_ticks_in(at_centiseconds(9.0)), 5);
 }
 
 // ---- The presenter on a tiny program of our own -----------------------------------------
@@ -216,10 +503,12 @@ run_result run_tiny(const tools::capture_settings& settings) {
   current_capture = &capture;
   platform::install_presenter(&capture);
   machine::set_operation_hook(capture_after_operation);
+  tools::watch_program_end(&capture);
   capture.capture(display::view(), 0);
   platform::run_steps(program);
   machine::set_operation_hook(nullptr);
   platform::install_presenter(nullptr);
+  tools::watch_program_end(nullptr);
   capture.close(machine::virtual_now(), true);
   return {capture.frames_captured(), machine::virtual_now()};
 }
@@ -253,6 +542,41 @@ TEST(CapturePresenter, EveryChangeCapturesEachVisibleStep) {
   std::string blank;
   for (int r = 0; r < 25; ++r) blank += std::string(80, ' ') + "\n";
   EXPECT_EQ(read_text(texts[3]), blank);
+  // Each folder lists the virtual time of its frames, in order.
+  const std::vector<dots> times = frame_times("png");
+  ASSERT_EQ(times.size(), 6u);
+  EXPECT_EQ(times[0], 0);
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_NE(read_text("text/frames.txt").find("\n000004 "), std::string::npos);
+}
+
+// A change of the cells that shows nothing new (character 0 for a space, the cursor moved
+// while it blinks off) makes no frame; a change that shows does.
+TEST(CapturePresenter, EveryChangeSkipsChangesThatLookTheSame) {
+  fixtures::scratch_folder folder;
+  const dots cursor_off_time = 9 * machine::dots_per_refresh;
+  platform::start_machine({"SAME    "});
+  tools::capture_settings settings;
+  settings.png_folder = "png", settings.every_change = true;
+  {
+    tools::capture_presenter capture(settings);
+    display::display_state& s = display::state();
+    capture.capture(display::view(), 0);
+    const auto change = [&](dots t, auto edit) {
+      edit();
+      ++s.visible_changes;
+      capture.after_operation(display::view(), t);
+    };
+    const int columns = s.mode->text_columns;
+    change(1000, [&] { s.text_pages[s.visible_page][5].character = 0; });
+    // The cursor blinks off from the eighth refresh on.
+    const dots cursor_off = 9 * machine::dots_per_refresh;
+    change(cursor_off, [&] { s.text_pages[s.visible_page][columns].character = 'B'; });
+    change(cursor_off + 1000, [&] { s.cursor_column = 3; });
+    change(cursor_off + 2000, [&] { s.text_pages[s.visible_page][columns + 1].character = 'A'; });
+    capture.close(cursor_off + 3000, false);
+  }
+  EXPECT_EQ(frame_times("png"), (std::vector<dots>{0, cursor_off_time, cursor_off_time + 2000}));
 }
 
 TEST(CapturePresenter, RefreshCaptureGivesOneFramePerRefresh) {
@@ -272,8 +596,31 @@ TEST(CapturePresenter, RefreshCaptureGivesOneFramePerRefresh) {
   const native_frame end = platform::render_native(display::view(), run.end);
   EXPECT_EQ(last.indices, end.indices);
   EXPECT_EQ(last.palette, end.palette);
-  const std::size_t header = read_text("out.y4m").find('\n') + 1;
-  EXPECT_EQ(fs::file_size("out.y4m"), header + refreshes * (6 + 8 * 6 * 3 / 2));
+  for (std::size_t k = 1; k < pngs.size() && k <= static_cast<std::size_t>(refreshes); ++k)
+    EXPECT_EQ(frame_times("png")[k], static_cast<dots>(k) * machine::dots_per_refresh);
+  // The video: a frame per refresh from the start, then the 3 s hold.
+  const decoded_y4m y4m = read_y4m("out.y4m", 8, 6);
+  const std::int64_t frames = tools::pictures_in(
+      tools::refresh_rate, run.end + tools::end_hold_centiseconds * tools::dots_per_centisecond);
+  EXPECT_EQ(static_cast<std::int64_t>(y4m.frames.size()), frames);
+}
+
+// The tiny program ends on a blank screen (the end's restore): the GIF ends there and
+// holds the line it printed.
+TEST(CapturePresenter, TheGifHoldsTheScreenTheProgramLeft) {
+  fixtures::scratch_folder folder;
+  tools::capture_settings settings;
+  settings.gif_path = "out.gif", settings.width = 360, settings.height = 200;
+  const run_result run = run_tiny(settings);
+  const decoded_gif gif = decode_gif("out.gif");
+  ASSERT_FALSE(gif.delays.empty());
+  EXPECT_GE(gif.delays.back(), tools::end_hold_centiseconds);
+  int total = 0;
+  for (int d : gif.delays) total += d;
+  EXPECT_NEAR(total, machine::to_seconds(run.end) * 100 + tools::end_hold_centiseconds, 1);
+  // The last picture has the printed line, not the blank screen.
+  const std::vector<rgb8>& last = gif.pictures.back();
+  EXPECT_GT(std::count_if(last.begin(), last.end(), [](rgb8 c) { return c.red > 100; }), 10);
 }
 
 // ---- Whole runs of the tool ---------------------------------------------------------------
@@ -308,16 +655,16 @@ std::vector<std::uint8_t> pattern(int seed) {
   return pixels;
 }
 
-// korvan5's data: four patterned pictures and three columns of distinct attributes.
-void write_korvan5_data(const fs::path& folder) {
+// korvan5's data: four patterned pictures and `records` columns of distinct attributes.
+void write_korvan5_data(const fs::path& folder, int records = 3) {
   fs::create_directory(folder);
   const char* names[] = {"ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic"};
   for (int i = 0; i < 4; ++i)
     fixtures::write_file(folder / names[i], fixtures::picture_file(pattern(i * 5)));
   std::string scroller;
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < records; ++r) {
     std::vector<int> column;
-    for (int k = 0; k < 12; ++k) column.push_back(50 + 20 * r + k);
+    for (int k = 0; k < 12; ++k) column.push_back(50 + 20 * (r % 3) + k);
     scroller += record_line(column);
   }
   fixtures::write_file(folder / "korvan5.scr", scroller);
@@ -345,59 +692,109 @@ void write_korvan4_data(const fs::path& folder, int columns) {
   fixtures::write_file(folder / "korvan4.txt", scroller);
 }
 
-std::uint64_t fnv(std::uint64_t hash, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ULL;
-  return hash;
-}
-
-std::uint64_t frame_hash(const native_frame& f) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  h = fnv(h, &f.width, sizeof f.width);
-  h = fnv(h, &f.height, sizeof f.height);
-  h = fnv(h, f.palette.data(), f.palette.size() * sizeof(rgb8));
-  return fnv(h, f.indices.data(), f.indices.size());
-}
-
-// The captured frames with each run of identical frames kept once.
-std::vector<native_frame> distinct_frames(const fs::path& folder) {
-  std::vector<native_frame> frames;
+// The captured frames with each run of identical frames kept once, with the virtual time
+// of each.
+struct timed_native {
+  dots time;
+  native_frame frame;
+};
+std::vector<timed_native> distinct_frames(const fs::path& folder) {
+  std::vector<timed_native> frames;
+  const std::vector<dots> times = frame_times(folder);
+  const std::vector<fs::path> pngs = files_in(folder, ".png");
+  EXPECT_EQ(times.size(), pngs.size());
   std::uint64_t last = 0;
-  for (const fs::path& png : files_in(folder, ".png")) {
-    native_frame f = tools::decode_png(read_bytes(png));
+  for (std::size_t k = 0; k < pngs.size() && k < times.size(); ++k) {
+    native_frame f = tools::decode_png(read_bytes(pngs[k]));
     const std::uint64_t h = frame_hash(f);
     if (!frames.empty() && h == last) continue;
     last = h;
-    frames.push_back(std::move(f));
+    frames.push_back({times[k], std::move(f)});
   }
   return frames;
 }
 
-// Compares the sequence with tests/golden/NAME.txt; KORVAN_UPDATE_GOLDEN=1 rewrites it.
-void expect_golden(const std::string& name, const std::vector<native_frame>& frames) {
-  std::uint64_t sequence = 0xcbf29ce484222325ULL;
-  for (const native_frame& f : frames) {
-    const std::uint64_t h = frame_hash(f);
-    sequence = fnv(sequence, &h, sizeof h);
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sequence));
-  const std::string body =
-      "distinct_frames " + std::to_string(frames.size()) + "\nsequence " + hex + "\n";
+// One line per frame or picture: its virtual time and its hash.
+struct golden_line {
+  std::string time;  // as stored: seconds, or the GIF's centiseconds
+  std::string hash;
+};
+
+// Compares the lines with tests/golden/NAME.txt, naming the first that differs and its
+// time; KORVAN_UPDATE_GOLDEN=1 rewrites the file.
+void expect_golden(const std::string& name, const std::string& what,
+                   const std::vector<golden_line>& lines) {
   const fs::path golden = fs::path(KORVAN_SOURCE_DIR) / "tests/golden" / (name + ".txt");
   const char* update = std::getenv("KORVAN_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
-    std::ofstream(golden) << "# " << name
-                          << " with the fixture data of record_test.cpp, captured after every "
-                             "visible change.\n# Rewrite: KORVAN_UPDATE_GOLDEN=1 "
-                             "build/tests/record_test\n"
-                          << body;
+    std::ofstream out(golden);
+    out << "# " << name << " with the fixture data of record_test.cpp: " << what
+        << "\n# Rewrite: KORVAN_UPDATE_GOLDEN=1 build/tests/record_test\n";
+    for (const golden_line& line : lines) out << line.time << ' ' << line.hash << '\n';
     return;
   }
-  const std::string stored = read_text(golden);
-  EXPECT_NE(stored.find(body), std::string::npos) << golden << " holds\n"
-                                                  << stored << "the run gave\n"
-                                                  << body;
+  std::ifstream in(golden);
+  std::vector<golden_line> stored;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    golden_line g;
+    fields >> g.time >> g.hash;
+    stored.push_back(g);
+  }
+  for (std::size_t k = 0; k < std::max(stored.size(), lines.size()); ++k) {
+    if (k >= stored.size()) {
+      ADD_FAILURE() << golden << ": the run has more than its " << stored.size()
+                    << " frames; the first extra at " << lines[k].time;
+      return;
+    }
+    if (k >= lines.size()) {
+      ADD_FAILURE() << golden << ": the run ends after " << lines.size() << " of its "
+                    << stored.size() << " frames; the next was at " << stored[k].time;
+      return;
+    }
+    if (stored[k].time != lines[k].time || stored[k].hash != lines[k].hash) {
+      ADD_FAILURE() << golden << ": frame " << k << " differs: stored at " << stored[k].time
+                    << " with hash " << stored[k].hash << ", the run gave it at " << lines[k].time
+                    << " with hash " << lines[k].hash;
+      return;
+    }
+  }
+}
+
+void expect_golden_frames(const std::string& name, const std::vector<timed_native>& frames) {
+  std::vector<golden_line> lines;
+  for (const timed_native& f : frames) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.6f", machine::to_seconds(f.time));
+    lines.push_back({time, hex(frame_hash(f.frame))});
+  }
+  expect_golden(name,
+                "every distinct frame captured after every visible change (virtual "
+                "seconds, hash)",
+                lines);
+}
+
+void expect_golden_gif(const std::string& name, const decoded_gif& gif) {
+  std::vector<golden_line> lines;
+  long start = 0;
+  for (std::size_t k = 0; k < gif.delays.size(); ++k) {
+    const std::uint64_t h =
+        fnv(fnv_start, gif.pictures[k].data(), gif.pictures[k].size() * sizeof(rgb8));
+    lines.push_back({std::to_string(start) + "+" + std::to_string(gif.delays[k]), hex(h)});
+    start += gif.delays[k];
+  }
+  expect_golden(name, "the GIF at 160x120 (start+delay in centiseconds, hash of the picture)",
+                lines);
+}
+
+// A recording of frame files never holds two identical frames in a row.
+void expect_no_repeated_frames(const fs::path& folder) {
+  const std::vector<fs::path> pngs = files_in(folder, ".png");
+  for (std::size_t k = 1; k < pngs.size(); ++k)
+    ASSERT_NE(frame_hash(tools::decode_png(read_bytes(pngs[k - 1]))),
+              frame_hash(tools::decode_png(read_bytes(pngs[k]))))
+        << pngs[k];
 }
 
 std::uint8_t at(const native_frame& f, int x, int y) { return f.indices[y * f.width + x]; }
@@ -407,18 +804,30 @@ rgb8 widened(int r, int g, int b) {
                                        static_cast<std::uint8_t>(b)});
 }
 
+int total_delay(const decoded_gif& gif) {
+  int total = 0;
+  for (int d : gif.delays) total += d;
+  return total;
+}
+
 struct WholeRun : ::testing::Test {
   fixtures::scratch_folder folder;
 };
 
-TEST_F(WholeRun, Korvan5MatchesItsGoldenSequenceAndShowsRampsAndScroll) {
+TEST_F(WholeRun, Korvan5MatchesItsGoldenFramesAndShowsRampsAndScroll) {
   write_korvan5_data("data");
-  const tool_run run = run_tool("korvan5 --data data --every-change --png png --text text");
+  const tool_run run = run_tool(
+      "korvan5 --data data --every-change --png png --text text --gif run.gif --size 160x120");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("the program ended with exit status 0"), std::string::npos) << run.err;
-  const std::vector<native_frame> frames = distinct_frames("png");
-  expect_golden("korvan5", frames);
+  expect_no_repeated_frames("png");
+  const std::vector<timed_native> timed = distinct_frames("png");
+  expect_golden_frames("korvan5", timed);
+  const decoded_gif gif = decode_gif("run.gif");
+  expect_golden_gif("korvan5.gif", gif);
+  std::vector<native_frame> frames;
+  for (const timed_native& f : timed) frames.push_back(f.frame);
 
   // The screen after the last ramp entry: still black, every shade in place.
   const auto ramps = std::find_if(frames.begin(), frames.end(), [](const native_frame& f) {
@@ -451,14 +860,27 @@ TEST_F(WholeRun, Korvan5MatchesItsGoldenSequenceAndShowsRampsAndScroll) {
         "By the way..... there was no other Music\n"
         " Author... this is an early release.    \n");
   EXPECT_TRUE(farewell);
+
+  // The GIF holds the farewell, not the blank screen of the restore, and ends where the
+  // screen went blank: every delay at least 2 cs, the total the run to then and the hold.
+  const timed_native& farewell_screen = timed[timed.size() - 2];
+  const timed_native& blank = timed.back();
+  EXPECT_EQ(gif.pictures.back(), platform::scale_to_4_3(farewell_screen.frame, 160, 120));
+  for (int d : gif.delays) EXPECT_GE(d, 2);
+  EXPECT_NEAR(total_delay(gif), machine::to_seconds(blank.time) * 100 + 300, 1);
 }
 
-TEST_F(WholeRun, Korvan4MatchesItsGoldenSequenceAndShowsOutlinesAndCredits) {
+TEST_F(WholeRun, Korvan4MatchesItsGoldenFramesAndShowsOutlinesAndCredits) {
   write_korvan4_data("data", 5);
-  const tool_run run = run_tool("korvan4 --data data --every-change --png png --text text");
+  const tool_run run = run_tool(
+      "korvan4 --data data --every-change --png png --text text --gif run.gif --size 160x120");
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<native_frame> frames = distinct_frames("png");
-  expect_golden("korvan4", frames);
+  expect_no_repeated_frames("png");
+  const std::vector<timed_native> timed = distinct_frames("png");
+  expect_golden_frames("korvan4", timed);
+  expect_golden_gif("korvan4.gif", decode_gif("run.gif"));
+  std::vector<native_frame> frames;
+  for (const timed_native& f : timed) frames.push_back(f.frame);
 
   // The outline: the blank page of the mode switch, then one frame per copy.
   const auto first = std::find_if(frames.begin(), frames.end(),
@@ -518,8 +940,9 @@ TEST_F(WholeRun, EscEndsTheScrollerAfterThePassThatPolledIt) {
 
 // "N frames captured, S virtual seconds" from the summary line.
 std::pair<long, double> summary(const std::string& err) {
-  const std::size_t colon = err.find(": korvan");
-  std::istringstream in(err.substr(err.find(": ", colon + 2) + 2));
+  const std::size_t at = err.find("frames captured");
+  const std::size_t line = err.rfind(": ", at);
+  std::istringstream in(err.substr(line + 2));
   long frames = 0;
   double seconds = 0;
   std::string word;
@@ -528,38 +951,132 @@ std::pair<long, double> summary(const std::string& err) {
 }
 
 TEST_F(WholeRun, RunsAreByteIdenticalAndPacedByTheVirtualClock) {
-  write_korvan5_data("data");
-  const std::string outputs = " --png png --gif run.gif --y4m run.y4m --size 64x48";
+  write_korvan4_data("data", 30);
+  const std::string outputs = std::string(" --png png --gif run.gif --y4m run.y4m --size 64x48") +
+                              (KORVAN_VIDEO_FILES ? " --video run.webm" : "");
   fs::create_directories("first");
   fs::create_directories("second");
   fs::current_path("first");
-  const tool_run one = run_tool("korvan5 --data ../data" + outputs);
+  const tool_run one = run_tool("korvan4 --data ../data" + outputs);
   fs::current_path("../second");
-  const tool_run two = run_tool("korvan5 --data ../data" + outputs);
+  const tool_run two = run_tool("korvan4 --data ../data" + outputs);
   fs::current_path("..");
   ASSERT_EQ(one.status, 0) << one.err;
   ASSERT_EQ(two.status, 0) << two.err;
-  for (const char* file : {"run.gif", "run.y4m"})
+  for (const char* file : {"run.gif", "run.y4m", "png/frames.txt", "run.webm"}) {
+    if (!KORVAN_VIDEO_FILES && std::string(file) == "run.webm") continue;
     EXPECT_EQ(read_bytes(fs::path("first") / file), read_bytes(fs::path("second") / file)) << file;
+  }
   const std::vector<fs::path> pngs = files_in("first/png", ".png");
   ASSERT_EQ(pngs.size(), files_in("second/png", ".png").size());
   for (const fs::path& png : pngs)
     ASSERT_EQ(read_bytes(png), read_bytes("second/png" / png.filename())) << png;
 
-  // One y4m frame per refresh; the GIF lasts the virtual time plus the 3 s hold.
+  // One y4m frame per refresh from the start, and the 3 s hold; the GIF's delays at
+  // least 2 cs, their total the virtual time and the hold.
   const auto [frames, seconds] = summary(one.err);
   EXPECT_EQ(static_cast<long>(pngs.size()), frames);
-  const std::string y4m = read_text("first/run.y4m");
-  std::size_t count = 0;
-  for (std::size_t at = y4m.find("FRAME\n"); at != std::string::npos;
-       at = y4m.find("FRAME\n", at + 6 + 64 * 48 * 3 / 2))
-    ++count;
-  EXPECT_EQ(static_cast<double>(count),
-            std::floor(seconds * machine::dots_per_second / machine::dots_per_refresh));
+  EXPECT_NEAR(static_cast<double>(read_y4m("first/run.y4m", 64, 48).frames.size()),
+              (seconds + 3) * machine::dots_per_second / machine::dots_per_refresh, 1);
   const decoded_gif gif = decode_gif("first/run.gif");
-  long total = 0;
-  for (int d : gif.delays) total += d;
-  EXPECT_NEAR(total, std::lround(seconds * 100) + 300, 1);
+  for (int d : gif.delays) EXPECT_GE(d, 2);
+  EXPECT_NEAR(total_delay(gif), seconds * 100 + 300, 1);
+  // The summary names each output with its size and length.
+  EXPECT_NE(one.err.find("run.gif: "), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find(" KB, "), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find("x real time"), std::string::npos) << one.err;
+}
+
+#if KORVAN_VIDEO_FILES
+// Video files decoded again: the lossless one is the capture exactly, the H.264 one has
+// the VGA's rate, one frame per refresh and the hold, and each frame is the capture of
+// its moment within the loss of the codec.
+TEST_F(WholeRun, VideoFramesAreTheCapturesOfTheirMoments) {
+  write_korvan4_data("data", 40);
+  const tool_run run = run_tool(
+      "korvan4 --data data --png png --video run.mkv --size 320x240 --until 4 --threads 2");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const tool_run lossy =
+      run_tool("korvan4 --data data --video run.mp4 --size 320x240 --until 4 --threads 2");
+  ASSERT_EQ(lossy.status, 0) << lossy.err;
+  const std::vector<fs::path> pngs = files_in("png", ".png");
+  // Refresh k is PNG k; a moment in the glint, another in the scroller.
+  const std::vector<dots> times = frame_times("png");
+  const long glint = 20, scroller = 100, later = 135;
+  ASSERT_GT(pngs.size(), 140u);
+  for (long k : {glint, scroller, later}) ASSERT_EQ(times[k], k * machine::dots_per_refresh);
+  const auto scaled = [&](long k) {
+    return platform::scale_to_4_3(tools::decode_png(read_bytes(pngs[k])), 320, 240);
+  };
+
+  const decoded_video mkv = decode_video("run.mkv", {glint, scroller});
+  EXPECT_EQ(mkv.frames, tools::pictures_in(tools::refresh_rate, at_seconds(4)));
+  EXPECT_EQ(mkv.format, AV_PIX_FMT_GBRP);
+  for (long k : {glint, scroller}) {
+    const std::vector<rgb8> expected = scaled(k);
+    const std::vector<std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(expected.data()),
+        reinterpret_cast<const std::uint8_t*>(expected.data()) + expected.size() * sizeof(rgb8));
+    EXPECT_EQ(mkv.kept.at(k), bytes) << "frame " << k;
+  }
+
+  const decoded_video mp4 = decode_video("run.mp4", {glint, scroller});
+  EXPECT_EQ(mp4.frames, tools::pictures_in(tools::refresh_rate, at_seconds(4)));
+  EXPECT_EQ(mp4.format, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(mp4.frame_rate.num * static_cast<std::int64_t>(machine::dots_per_refresh),
+            mp4.frame_rate.den * static_cast<std::int64_t>(machine::dots_per_second));
+  // Mean error of the luma against a picture: small for the capture of the moment, large
+  // for the capture of another moment or a picture scaled without the sharp scaling.
+  const auto luma_error = [&](long k, const std::vector<rgb8>& picture) {
+    const std::vector<std::uint8_t> planes = tools::to_yuv420(picture, 320, 240);
+    const std::vector<std::uint8_t>& decoded = mp4.kept.at(k);
+    double sum = 0;
+    for (int i = 0; i < 320 * 240; ++i) sum += std::abs(decoded[i] - planes[i]);
+    return sum / (320 * 240);
+  };
+  constexpr double tolerance = 0.5;
+  for (long k : {glint, scroller}) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    EXPECT_LT(luma_error(k, scaled(k)), tolerance);
+    EXPECT_GT(luma_error(k, scaled(k == glint ? scroller : later)), tolerance);
+    // Each source pixel as a block of 1x1 in the corner: what a broken scaler gives.
+    native_frame source = tools::decode_png(read_bytes(pngs[k]));
+    std::vector<rgb8> unscaled(320 * 240, rgb8{0, 0, 0});
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) unscaled[y * 320 + x] = source.palette[at(source, x, y)];
+    EXPECT_GT(luma_error(k, unscaled), tolerance);
+  }
+}
+#endif
+
+// --fps resamples: 60 frames a virtual second, each the newest refresh at its moment.
+TEST_F(WholeRun, SixtyFramesASecondShowTheNewestRefresh) {
+  write_korvan4_data("data", 40);
+  const tool_run run =
+      run_tool("korvan4 --data data --png png --y4m run.y4m --fps 60 --size 64x48 --until 3");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const decoded_y4m y4m = read_y4m("run.y4m", 64, 48);
+  EXPECT_NE(y4m.header.find(" F60:1 "), std::string::npos) << y4m.header;
+  EXPECT_EQ(y4m.frames.size(), 180u);
+  const std::vector<fs::path> pngs = files_in("png", ".png");
+  const auto planes_of = [&](std::size_t k) {
+    const std::vector<std::uint8_t> p = tools::to_yuv420(
+        platform::scale_to_4_3(tools::decode_png(read_bytes(pngs[k])), 64, 48), 64, 48);
+    return std::string(p.begin(), p.end());
+  };
+  // A frame whose moment lies between two refreshes that differ: it is the earlier one.
+  int checked = 0;
+  for (std::size_t n = 20; n < y4m.frames.size() && checked < 3; ++n) {
+    const dots moment = static_cast<dots>(n) * machine::dots_per_second / 60;
+    const std::size_t k = static_cast<std::size_t>(moment / machine::dots_per_refresh);
+    if (moment % machine::dots_per_refresh == 0 || k + 1 >= pngs.size()) continue;
+    const std::string earlier = planes_of(k), later = planes_of(k + 1);
+    if (earlier == later) continue;
+    EXPECT_EQ(y4m.frames[n], earlier) << "frame " << n;
+    EXPECT_NE(y4m.frames[n], later) << "frame " << n;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
 }
 
 TEST_F(WholeRun, ProgramOutputPassesThroughUnchanged) {
@@ -574,10 +1091,65 @@ TEST_F(WholeRun, UntilStopsTheRunAtItsTime) {
   write_korvan5_data("data");
   const tool_run run = run_tool("korvan5 --data data --until 0.5 --png png");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("0.500 virtual seconds, stopped by --until"), std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("0.500 virtual seconds"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("stopped by --until"), std::string::npos) << run.err;
   // The start and the 35 refreshes of half a second.
   EXPECT_EQ(files_in("png", ".png").size(), 36u);
+}
+
+TEST_F(WholeRun, ManyFilesAreAnnouncedBeforeTheRun) {
+  write_korvan5_data("data", 160);
+  const tool_run few = run_tool("korvan5 --data data --until 1 --png png");
+  EXPECT_EQ(few.err.find("warning"), std::string::npos) << few.err;
+  // korvan5's wave scroller makes a frame for every column it moves.
+  const tool_run many = run_tool("korvan5 --data data --every-change --text text --png png");
+  ASSERT_EQ(many.status, 0) << many.err;
+  const std::size_t warning = many.err.find("korvan-record: warning: this run writes ");
+  ASSERT_NE(warning, std::string::npos) << many.err;
+  const long announced = std::atol(many.err.c_str() + warning + 40);
+  EXPECT_EQ(announced,
+            static_cast<long>(files_in("png", ".png").size() + files_in("text", ".txt").size()));
+  EXPECT_GT(announced, 10000);
+}
+
+// Without --data the tool runs in the data folder beside it, and where there is none (an
+// installed tool), in the installed data folder.
+TEST_F(WholeRun, TheDefaultDataIsBesideTheToolElseTheInstalledFolder) {
+  fs::create_directories("beside/data");
+  fs::create_directories("alone");
+  for (const char* folder : {"beside", "alone"})
+    fs::copy_file(fs::path(KORVAN_BUILD_DIR) / "korvan-record", fs::path(folder) / "korvan-record");
+  write_korvan5_data("beside/data");
+  const auto run_copy = [](const char* folder) {
+    const std::string command = std::string(folder) +
+                                "/korvan-record korvan5 --until 0.5 --png png >out.txt "
+                                "2>err.txt </dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  ASSERT_EQ(run_copy("beside"), 0) << read_text("err.txt");
+  EXPECT_EQ(read_text("out.txt"), "");  // the pictures were there
+  const int alone = run_copy("alone");
+  const std::string installed = platform::build_info::installed_data_folder;
+  // On a host without an installed copy the folder is named in the refusal.
+  if (!fs::exists(installed)) {
+    EXPECT_EQ(alone, 2);
+    EXPECT_NE(read_text("err.txt").find("cannot enter data folder " + installed), std::string::npos)
+        << read_text("err.txt");
+  } else {
+    EXPECT_EQ(alone, 0) << read_text("err.txt");
+  }
+}
+
+TEST_F(WholeRun, HelpAndVersion) {
+  const tool_run help = run_tool("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* topic : {"--video", ".mp4", ".webm", ".mkv", "--fps", "nearest neighbour",
+                            "WARNING", "10000 files", "--version", "symbolic link"})
+    EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
+  const tool_run version = run_tool("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("korvan-record ")) << version.out;
 }
 
 TEST_F(WholeRun, BadOptionsAndUnwritableOutputsExitWithTwo) {
@@ -588,12 +1160,30 @@ TEST_F(WholeRun, BadOptionsAndUnwritableOutputsExitWithTwo) {
                          "korvan5 extra",
                          "korvan5 --bogus",
                          "korvan5 --gif",
+                         "korvan5 --gif ''",
+                         "korvan5 --png ''",
+                         "korvan5 --text ''",
+                         "korvan5 --y4m ''",
+                         "korvan5 --video ''",
+                         "korvan5 --data ''",
+                         "korvan5 --gif=",
+                         "korvan5 --video run.avi",
+                         "korvan5 --video -",
+                         "korvan5 --video run.mp4 --size 641x480",
                          "korvan5 --size 640",
                          "korvan5 --size 0x480",
+                         "korvan5 --size 8192x8192",
+                         "korvan5 --fps 0",
+                         "korvan5 --fps 29.97",
                          "korvan5 --key 1",
                          "korvan5 --key x:27",
                          "korvan5 --key 1:0,999",
+                         "korvan5 --key 0x1:27",
                          "korvan5 --until -1",
+                         "korvan5 --until 0x10",
+                         "korvan5 --until 1e3",
+                         "korvan5 --until inf",
+                         "korvan5 --until .",
                          "korvan5 --data missing",
                          "korvan5 --data data --gif missing/run.gif",
                          "korvan5 --data data --png plain",
@@ -603,6 +1193,9 @@ TEST_F(WholeRun, BadOptionsAndUnwritableOutputsExitWithTwo) {
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_TRUE(run.err.starts_with("korvan-record: ")) << arguments << ": " << run.err;
   }
+  // Decimal seconds are taken as they are.
+  EXPECT_EQ(run_tool("korvan5 --data data --until 0.25 --key .1:27").status, 0);
+  EXPECT_EQ(run_tool("korvan5 --data data --until 1.").status, 0);
 }
 
 TEST_F(WholeRun, AFullDiskLeavesNoHalfWrittenFile) {
@@ -619,6 +1212,17 @@ TEST_F(WholeRun, AFullDiskLeavesNoHalfWrittenFile) {
   EXPECT_EQ(run_tool("korvan5 --data data --until 1 --gif /dev/null").status, 0);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// An output named by a symbolic link goes to the link's target; the link stays.
+TEST_F(WholeRun, AnOutputThatIsASymbolicLinkIsWrittenThrough) {
+  write_korvan5_data("data");
+  fs::create_directory("target");
+  fs::create_symlink("target/run.gif", "link.gif");
+  const tool_run run = run_tool("korvan5 --data data --until 1 --gif link.gif");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink("link.gif"));
+  EXPECT_EQ(read_text("target/run.gif").substr(0, 6), "GIF89a");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
-// The capture presenter: instead of showing the visible page it records it, at every
-// virtual refresh or after every operation that changes what is visible, as palette
-// PNGs, text dumps, an animated GIF and a YUV4MPEG2 stream.
+// The capture presenter: instead of showing the visible page it records it. Frame files
+// (palette PNGs, text dumps) are taken at every virtual refresh or after every visible
+// change; the GIF and the videos are series of pictures taken at fixed moments of the
+// virtual clock (tools/picture_times.h), each the newest refresh at its moment.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -12,32 +14,44 @@
 
 #include "platform/frame_render.h"
 #include "platform/presenter.h"
-#include "tools/gif_writer.h"
-#include "tools/png_writer.h"
-#include "tools/y4m_writer.h"
+#include "tools/frame_files.h"
+#include "tools/picture_times.h"
 
 namespace tools {
 
 struct capture_settings {
   // Outputs; an empty name is not written. Folders are created when missing.
-  std::string png_folder, text_folder, gif_path, y4m_path;
+  std::string png_folder, text_folder, gif_path, y4m_path, video_path;
   int width = 640, height = 480;  // the 4:3 outputs
-  // Capture after every operation that changes what is visible, not at each refresh.
+  // Frame files after every visible change (pixels, palette, text cells or the text
+  // cursor differ from the frame captured last), not at each refresh.
   bool every_change = false;
   // Pace refreshes to the wall clock, as a window would.
   bool realtime = false;
   // No refresh after this virtual time is captured.
   std::optional<machine::dots> stop_time;
+  // The pictures a second of the videos (the y4m stream and the video file).
+  frame_rate video_rate = refresh_rate;
+  // Threads for PNG compression and video encoding; 0 for one per core.
+  int threads = 0;
 };
 
-// The text screen of the visible page as UTF-8: every row with all its cells (trailing
-// blanks kept), each ended by a line feed.
-std::string text_screen(const display::display_state& state);
+// After a program's own end its last picture stays on view in the GIF and the videos
+// this long, as the screen stayed after a program on the PC.
+constexpr int end_hold_centiseconds = 300;
+
+// What one output came to, for the summary line.
+struct output_summary {
+  std::string path;
+  double seconds;  // what it lasts when played
+  long pictures;
+};
 
 class capture_presenter : public platform::presenter {
  public:
-  // Opens every output; throws output_failure when one cannot be written.
+  // Opens every output; throws platform::output_failure when one cannot be written.
   explicit capture_presenter(capture_settings settings);
+  ~capture_presenter() override;
 
   void present(const display::display_state& state, machine::dots refresh_time) override;
   void pump() override {
@@ -48,52 +62,83 @@ class capture_presenter : public platform::presenter {
 
   // With every_change, captures when the operation just finished changed what is visible.
   void after_operation(const display::display_state& state, machine::dots now);
-  // Captures the screen as it stands.
+  // Captures the screen as it stands (the start of a run).
   void capture(const display::display_state& state, machine::dots time);
+  // The screen as the program left it, just before the end of the program puts back the
+  // start-up screen: the last picture a viewer saw, which the GIF and the videos hold.
+  void before_end_restore(const display::display_state& state);
   // Completes every output and puts each under its final name. After the program's own
-  // end the GIF holds its last picture a while, as the screen stayed after a program.
+  // end the GIF and the videos hold the last picture; a run that ends on a blank screen
+  // ends them where the screen went blank.
   void close(machine::dots end_time, bool program_ended);
 
   long frames_captured() const { return frame_number; }
+  long text_frames_captured() const { return text_frames; }
+  const std::vector<output_summary>& outputs() const { return summaries; }
 
   // Runs whenever the program polls the keyboard (the tool's key list).
   std::function<void()> on_pump;
 
  private:
+  struct gif_stream;
+  struct video_stream;
+  struct held_frame {
+    machine::dots time;
+    platform::native_frame frame;
+  };
+
   // The native frame of the state, rendered again only when it can differ.
   void render(const display::display_state& state, machine::dots time);
-  // The 4:3 picture of the frame of a generation (the current one or the GIF's pending).
-  const std::vector<platform::rgb8>& scaled(const platform::native_frame& frame, long of);
-  // The GIF takes one picture per centisecond, the last captured in it; only that one is
-  // scaled, when the next centisecond's capture arrives or at the end.
-  void add_to_gif(machine::dots time);
-  void flush_gif();
+  void capture_files(const display::display_state& state, machine::dots time);
+  bool visible_content_changed(const display::display_state& state) const;
+  void keep_visible_content(const display::display_state& state);
+  // The GIF and the videos: a new frame on view from `time` (when it differs).
+  void feed(const display::display_state& state, machine::dots time);
+  void deliver(machine::dots time, const platform::native_frame& frame);
+  void release_held();
 
   capture_settings settings;
-  std::unique_ptr<gif_writer> gif;
-  std::unique_ptr<y4m_writer> y4m;
+  frame_files files;
+  std::unique_ptr<gif_stream> gif;
+  std::unique_ptr<video_stream> video;
 
   platform::native_frame native;
   bool rendered = false;
   std::uint64_t rendered_changes = 0;
   long generation = 0;  // grows whenever the rendered frame differs from the one before
 
-  std::vector<platform::rgb8> scaled_pixels;
-  long scaled_generation = -1;
-  platform::native_frame gif_native;
-  long gif_generation = -1;
-  machine::dots gif_time = 0;
-  bool gif_pending = false;
-  std::vector<std::uint8_t> png_bytes;
-  long png_generation = -1;
-  long y4m_generation = -1;
-
+  // The frame files: what was captured last.
   bool captured_any = false;
   std::uint64_t captured_changes = 0;
   long captured_generation = -1;
   long frame_number = 0;
+  long text_frames = 0;
+  struct {
+    const display::mode_description* mode = nullptr;
+    int visible_page = -1;
+    std::array<int, 3> cursor{};      // on a text screen: shown, row, column
+    std::vector<std::uint8_t> bytes;  // the visible pixels or text cells
+    std::vector<display::rgb6> palette;
+  } captured_content;
+  platform::native_frame captured_native;
 
+  // The GIF and the videos: the frame on view now, and blank frames not yet passed on.
+  platform::native_frame on_view;
+  long on_view_generation = 0;
+  bool delivered_any = false;
+  long fed_generation = -1;
+  std::vector<held_frame> held_blank;
+
+  std::vector<output_summary> summaries;
   std::chrono::steady_clock::time_point wall_start;
 };
+
+// Whether the visible page shows nothing: one colour everywhere, or on a text screen
+// only blank characters on one background (the cursor aside).
+bool screen_is_blank(const display::display_state& state);
+
+// Makes `capture` see the screen as each program leaves it, before the end of the program
+// puts back the start-up screen; nullptr stops it.
+void watch_program_end(capture_presenter* capture);
 
 }  // namespace tools

@@ -1,55 +1,66 @@
 #pragma once
-// An animated GIF of a run: one size for the whole run, each frame on view for as long
-// as the virtual clock kept it, in the GIF's centiseconds. Frame starts are rounded to
-// the centisecond, not frame lengths, so the total never drifts from the virtual time;
-// a frame shorter than that rounding can show is dropped.
+// An animated GIF of a run: one size for the whole run, each picture written as the
+// rectangle in which it differs from the one before, with its own colour table, and on
+// view for a whole number of centiseconds. When each picture is taken is the capture
+// presenter's concern (tools/picture_times.h); this file only writes them. Pictures are
+// compressed on the host's other cores and written in order.
 #include <gif_lib.h>
 
+#include <cstdint>
+#include <deque>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "machine/clock.h"
 #include "platform/frame_render.h"
-#include "tools/output_file.h"
+#include "platform/output_file.h"
+#include "tools/job_pool.h"
 
 namespace tools {
 
 class gif_writer {
  public:
-  gif_writer(const std::string& path, int width, int height);
+  // workers: threads that compress pictures, 0 for one per core (up to eight).
+  gif_writer(const std::string& path, int width, int height, int workers = 0);
   gif_writer(const gif_writer&) = delete;
   gif_writer& operator=(const gif_writer&) = delete;
   ~gif_writer();
 
-  // A picture on view from virtual time `time` on (times never decrease).
-  void add(const std::vector<platform::rgb8>& pixels, machine::dots time);
-  // Ends the animation at end_time, the last picture held `hold_centiseconds` beyond it,
+  // The picture on view from `start` centiseconds on; every pixel in which it differs
+  // from the picture added before lies in `changed`. Starts never decrease; a picture
+  // added at the start of the one before replaces it, which is then never seen.
+  void add(const std::vector<platform::rgb8>& picture, platform::pixel_rect changed, long start);
+  // Ends the animation at `end` centiseconds (the last picture stays on view until then)
   // and puts the file under its final name.
-  void finish(machine::dots end_time, int hold_centiseconds = 0);
+  void finish(long end);
 
   int frames_written() const { return written; }
+  long length() const { return ended_at; }
 
  private:
-  void emit(const std::vector<platform::rgb8>& pixels, long delay);
-  void put_image(const std::vector<platform::rgb8>& pixels, int left, int top, int right,
-                 int bottom, int delay);
+  struct pending_picture {
+    platform::pixel_rect region;
+    std::vector<platform::rgb8> pixels;  // the region's pixels, row by row
+    long start = 0;
+  };
+  void emit(pending_picture picture, long delay);
+  void put_image(pending_picture picture, int delay);
+  // Writes the compressed pictures that are done, or all of them.
+  void write_compressed(bool all);
   void check(int result, const char* what);
   static int write_bytes(GifFileType* gif, const GifByteType* bytes, int count);
 
-  output_file file;
+  platform::output_file file;
   GifFileType* gif = nullptr;
   int width, height;
   std::optional<std::string> write_error;
-  std::vector<platform::rgb8> shown;  // what a viewer sees after the frames written
-  std::vector<platform::rgb8> pending;
-  bool has_pending = false;
-  long pending_start = 0;  // centiseconds
+  std::optional<pending_picture> pending;
+  std::optional<job_pool> pool;
+  std::deque<std::future<std::vector<std::uint8_t>>> compressed;
   int written = 0;
+  long ended_at = 0;
 };
-
-// Virtual time in whole centiseconds, rounded to nearest.
-long centiseconds(machine::dots time);
 
 // The GIF's colours for a region: exact when it holds at most 256 colours, else the 256
 // most frequent with every other colour mapped to the nearest of them.

@@ -1,9 +1,11 @@
 // korvan-record: runs korvan5 or korvan4 on the virtual clock with the capture
 // presenter instead of a window, as fast as the host computes it, and writes what the
-// viewer saw as PNGs, text dumps, an animated GIF or a YUV4MPEG2 stream.
+// viewer saw as PNGs, text dumps, an animated GIF, a video file or a YUV4MPEG2 stream.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -11,78 +13,139 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/display.h"
-#include "korvan4/korvan4.h"
-#include "korvan5/korvan5.h"
-#include "machine/clock.h"
-#include "machine/keyboard_queue.h"
-#include "platform/font.h"
-#include "platform/presenter.h"
-#include "platform/runner.h"
-#include "services/errors.h"
-#include "tools/capture_presenter.h"
+#include "platform/build_info.h"
+#include "platform/output_file.h"
+#include "tools/output_paths.h"
+#include "tools/recording.h"
+#include "tools/video_writer.h"
 
 namespace {
 
-constexpr const char* help_text =
-    "Usage: korvan-record PROGRAM [options]\n"
-    "Runs PROGRAM (korvan5 or korvan4) on the virtual clock and records what it shows.\n"
-    "\n"
-    "  --data DIR        run in DIR (default: the data folder next to this tool)\n"
-    "  --png DIR         each captured frame as DIR/NNNNNN.png, a palette PNG at the\n"
-    "                    mode's own size (text screens rendered at 720x400)\n"
-    "  --text DIR        each captured frame of a text screen as DIR/NNNNNN.txt (UTF-8)\n"
-    "  --gif FILE        an animated GIF of the run at the 4:3 size; the screen left at\n"
-    "                    the program's end is held for 3 seconds\n"
-    "  --y4m FILE|-      a YUV4MPEG2 stream at the 4:3 size, one frame per refresh\n"
-    "                    (with '-', the program's own output goes to standard error)\n"
-    "  --size WxH        the size of the 4:3 outputs (default 640x480)\n"
-    "  --every-change    capture after every operation that changes what is visible,\n"
-    "                    instead of at every refresh (the y4m stream stays per refresh)\n"
-    "  --key TIME:CODE   type key CODE at virtual TIME seconds (repeatable): a single\n"
-    "                    character, a decimal code of two or three digits (27 is Esc),\n"
-    "                    or 0,SCAN for an extended key\n"
-    "  --until TIME      stop the run at virtual TIME seconds\n"
-    "  --realtime        pace the run to the wall clock, as a window would\n"
-    "  --help            this text\n"
-    "\n"
-    "Keys come only from --key: standard input is never read. Standard output counts as\n"
-    "redirected, so an error report never waits for a key. What the program prints goes\n"
-    "to standard output unchanged; a summary line goes to standard error. The exit\n"
-    "status is the program's; 2 for a bad option or an output that cannot be written.\n";
+// The largest 4:3 output: sixteen times the pixels of 1024x768, a few hundred MB of
+// pictures in flight.
+constexpr int largest_side = 4096;
+// More files than this, and the tool says so before it starts.
+constexpr long many_files = 10000;
+
+std::string folder_of_executable() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  path.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The data folder next to the tool (a build tree), else the installed one.
+std::string default_data_folder() {
+  const std::string beside = folder_of_executable() + "/data";
+  struct stat st {};
+  if (stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
+  return platform::build_info::installed_data_folder;
+}
+
+void print_help() {
+  std::printf(
+      "Usage: korvan-record PROGRAM [options]\n"
+      "Runs PROGRAM (korvan5 or korvan4) on the virtual clock, as fast as this computer\n"
+      "computes it, and records what it shows. Any outputs may be given together.\n"
+      "\n"
+      "  --gif FILE        an animated GIF at the 4:3 size: a picture every 2 centiseconds\n"
+      "                    (at most 50 a second, the shortest delay browsers play as\n"
+      "                    written), each the newest refresh at its moment\n"
+      "  --video FILE      a video file at the 4:3 size, the kind chosen by the extension:\n"
+      "                      .mp4   H.264 in 4:2:0, which every browser and phone plays\n"
+      "                             (x264 preset veryfast, tune animation, CRF 16)\n"
+      "                      .webm  VP9 in 4:2:0 (CRF 20, realtime speed 8)\n"
+      "                      .mkv   lossless H.264 in RGB: each frame exactly the capture\n"
+      "  --y4m FILE|-      the video's frames uncompressed, as a YUV4MPEG2 stream (4:2:0,\n"
+      "                    BT.601 limited range) for an encoder of your own; with '-' the\n"
+      "                    stream goes to standard output and the program's own output to\n"
+      "                    standard error\n"
+      "  --png DIR         each frame as DIR/NNNNNN.png, a palette PNG at the mode's own size\n"
+      "                    (text screens rendered at 720x400); DIR/frames.txt lists the\n"
+      "                    virtual time of every frame\n"
+      "  --text DIR        each frame of a text screen as DIR/NNNNNN.txt (UTF-8), numbered\n"
+      "                    as the PNGs are, listed in DIR/frames.txt\n"
+      "\n"
+      "  --size WxH        the size of the GIF and the videos (default 640x480, at most\n"
+      "                    %dx%d; even for .mp4 and .webm). Pictures are enlarged with\n"
+      "                    nearest neighbour by a whole factor, then brought to 4:3 in one\n"
+      "                    linear step, so pixels stay sharp: an edge blends one pixel wide\n"
+      "                    at most. Nothing is scaled by the encoder or the player.\n"
+      "  --fps N           video frames a second (a whole number, 1 to 1000), each the newest\n"
+      "                    refresh at its moment; by default one frame per refresh,\n"
+      "                    70.086 a second\n"
+      "  --every-change    frame files (--png, --text) after every visible change: pixels,\n"
+      "                    palette, text cells or the cursor differ from the frame before,\n"
+      "                    instead of one frame per refresh. WARNING: korvan5's scroller\n"
+      "                    changes the screen thousands of times a second, and a whole run\n"
+      "                    writes more than 800,000 files. The GIF and the videos stay as\n"
+      "                    they are.\n"
+      "  --key TIME:CODE   type key CODE at virtual TIME seconds (repeatable): a single\n"
+      "                    character, a decimal code of two or three digits (27 is Esc),\n"
+      "                    or 0,SCAN for an extended key\n"
+      "  --until TIME      stop the run at virtual TIME seconds (decimal, as 12 or 2.5)\n"
+      "  --data DIR        run in DIR (default: the data folder next to this tool when there\n"
+      "                    is one, else the installed data, %s)\n"
+      "  --realtime        pace the run to the wall clock, as a window would\n"
+      "  --threads N       threads for compressing PNGs and the GIF's pictures and for the\n"
+      "                    video encoder (default: one per core for PNGs, up to eight for\n"
+      "                    the GIF, up to four for the encoder)\n"
+      "  --help, --version\n"
+      "%s"
+      "\n"
+      "After the program's own end the GIF and the videos hold its last picture for 3\n"
+      "seconds; a program that ends on a blank screen ends them where the screen went\n"
+      "blank. Before a run that will write more than %ld files, a warning on standard\n"
+      "error says how many.\n"
+      "\n"
+      "Keys come only from --key: standard input is never read. Standard output counts as\n"
+      "redirected, so an error report never waits for a key. What the program prints goes\n"
+      "to standard output unchanged; a summary of each output goes to standard error.\n"
+      "Each file is written under a temporary name and renamed when complete; an output\n"
+      "that is a symbolic link is written through to its target. SIGINT, SIGTERM, SIGHUP\n"
+      "and SIGQUIT remove the temporary files and end the tool with status 128 + the\n"
+      "signal's number. The exit status is the program's, or 2 for a bad option, an\n"
+      "output that cannot be written, or too little memory.\n",
+      largest_side, largest_side, platform::build_info::installed_data_folder,
+      tools::video_files_supported()
+          ? ""
+          : "\nThis korvan-record was built without FFmpeg's libraries: --video is not\n"
+            "available (tools/install-dependencies installs them; then build again).\n",
+      many_files);
+}
 
 struct usage_error : std::runtime_error {
   using std::runtime_error::runtime_error;
-};
-
-// The run stopped at --until; no error of the program.
-struct run_stopped {};
-
-struct timed_key {
-  machine::dots time;
-  std::string key;
 };
 
 struct options {
   std::string program;
   std::string data_folder;
   tools::capture_settings capture;
-  std::vector<timed_key> keys;
+  std::vector<tools::timed_key> keys;
   std::optional<machine::dots> until;
 };
 
+// Seconds in decimal: digits, at most one point, nothing else (no sign, exponent, hex).
 machine::dots parse_time(std::string_view text, const char* what) {
+  const bool digits_only = !text.empty() && text != "." &&
+                           std::all_of(text.begin(), text.end(),
+                                       [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+                           std::count(text.begin(), text.end(), '.') <= 1;
   const std::string copy(text);
-  char* end = nullptr;
-  const double seconds = std::strtod(copy.c_str(), &end);
-  if (copy.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6)
-    throw usage_error(std::string("bad time for ") + what + ": '" + copy + "'");
+  const double seconds = digits_only ? std::strtod(copy.c_str(), nullptr) : -1;
+  if (!digits_only || seconds > 1e6)
+    throw usage_error(std::string("bad time for ") + what + ": '" + copy +
+                      "' (decimal seconds, at most 1000000)");
   return std::llround(seconds * machine::dots_per_second);
 }
 
@@ -96,11 +159,11 @@ int parse_int(std::string_view text, int low, int high, const std::string& what)
 }
 
 // TIME:CODE, CODE a character, a code of two or three digits, or 0,SCAN.
-timed_key parse_key(std::string_view text) {
+tools::timed_key parse_key(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos)
     throw usage_error("bad --key, want TIME:CODE: '" + std::string(text) + "'");
-  timed_key key{parse_time(text.substr(0, colon), "--key"), ""};
+  tools::timed_key key{parse_time(text.substr(0, colon), "--key"), ""};
   const std::string_view code = text.substr(colon + 1);
   if (const std::size_t comma = code.find(','); comma != std::string_view::npos) {
     parse_int(code.substr(0, comma), 0, 0, "extended key (want 0,SCAN)");
@@ -118,17 +181,9 @@ void parse_size(std::string_view text, tools::capture_settings& capture) {
   const std::size_t x = text.find('x');
   if (x == std::string_view::npos)
     throw usage_error("bad --size, want WxH: '" + std::string(text) + "'");
-  capture.width = parse_int(text.substr(0, x), 2, 8192, "width");
-  capture.height = parse_int(text.substr(x + 1), 2, 8192, "height");
-}
-
-std::string folder_of_executable() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string limit = " (2 to " + std::to_string(largest_side) + ")";
+  capture.width = parse_int(text.substr(0, x), 2, largest_side, "width" + limit);
+  capture.height = parse_int(text.substr(x + 1), 2, largest_side, "height" + limit);
 }
 
 options parse_options(int argc, char** argv) {
@@ -146,21 +201,33 @@ options parse_options(int argc, char** argv) {
       if (i + 1 >= args.size()) throw usage_error(std::string(arg) + " needs a value");
       return std::string(args[++i]);
     };
+    // A name of a file or folder: never empty.
+    const auto name = [&]() -> std::string {
+      std::string v = value();
+      if (v.empty()) throw usage_error(std::string(arg) + " needs a name, not ''");
+      return v;
+    };
     const auto flag = [&] {
       if (inline_value) throw usage_error(std::string(arg) + " takes no value");
     };
     if (arg == "--data")
-      o.data_folder = value();
+      o.data_folder = name();
     else if (arg == "--png")
-      o.capture.png_folder = value();
+      o.capture.png_folder = name();
     else if (arg == "--text")
-      o.capture.text_folder = value();
+      o.capture.text_folder = name();
     else if (arg == "--gif")
-      o.capture.gif_path = value();
+      o.capture.gif_path = name();
     else if (arg == "--y4m")
-      o.capture.y4m_path = value();
+      o.capture.y4m_path = name();
+    else if (arg == "--video")
+      o.capture.video_path = name();
     else if (arg == "--size")
       parse_size(value(), o.capture);
+    else if (arg == "--fps")
+      o.capture.video_rate = {parse_int(value(), 1, 1000, "--fps (1 to 1000)"), 1};
+    else if (arg == "--threads")
+      o.capture.threads = parse_int(value(), 1, 256, "--threads (1 to 256)");
     else if (arg == "--every-change")
       flag(), o.capture.every_change = true;
     else if (arg == "--realtime")
@@ -177,121 +244,160 @@ options parse_options(int argc, char** argv) {
       throw usage_error("unexpected argument '" + std::string(arg) + "'");
   }
   if (o.program.empty()) throw usage_error("no program given");
-  if (o.program != "korvan5" && o.program != "korvan4")
+  if (!tools::program_named(o.program))
     throw usage_error("unknown program '" + o.program + "' (korvan5 or korvan4)");
   if (o.capture.gif_path == "-") throw usage_error("--gif needs a file name");
-  std::stable_sort(o.keys.begin(), o.keys.end(),
-                   [](const timed_key& a, const timed_key& b) { return a.time < b.time; });
+  if (o.capture.video_path == "-")
+    throw usage_error("--video needs a file name (--y4m - streams to standard output)");
+  if (!o.capture.video_path.empty()) {
+    try {
+      const tools::video_kind kind = tools::video_kind_of(o.capture.video_path);
+      if (kind != tools::video_kind::mkv && (o.capture.width % 2 || o.capture.height % 2))
+        throw usage_error("--video " + o.capture.video_path + " needs an even width and height");
+    } catch (const std::invalid_argument& error) {
+      throw usage_error(error.what());
+    }
+  }
+  std::stable_sort(
+      o.keys.begin(), o.keys.end(),
+      [](const tools::timed_key& a, const tools::timed_key& b) { return a.time < b.time; });
   o.capture.stop_time = o.until;
   return o;
 }
 
 // ---- The run ---------------------------------------------------------------------------
 
-struct run_state {
-  tools::capture_presenter* capture = nullptr;
-  const std::vector<timed_key>* keys = nullptr;
-  std::size_t next_key = 0;
-  std::optional<machine::dots> until;
-  bool progress = false;
-  long operations = 0;
-  std::chrono::steady_clock::time_point last_progress;
-};
-run_state run;
-
-void deliver_due_keys(machine::dots now) {
-  while (run.next_key < run.keys->size() && (*run.keys)[run.next_key].time <= now)
-    machine::push_key((*run.keys)[run.next_key++].key);
-}
-
-void show_progress(machine::dots now) {
-  const auto wall = std::chrono::steady_clock::now();
-  if (wall - run.last_progress < std::chrono::milliseconds(200)) return;
-  run.last_progress = wall;
-  std::fprintf(stderr, "\r%9.3f virtual s, %ld frames", machine::to_seconds(now),
-               run.capture->frames_captured());
-  std::fflush(stderr);
-}
-
-void after_operation(machine::dots now) {
-  deliver_due_keys(now);
-  run.capture->after_operation(display::view(), now);
-  if (run.until && now >= *run.until) throw run_stopped{};
-  if (run.progress && (++run.operations & 1023) == 0) show_progress(now);
-}
-
 void to_standard_error(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+void discard(std::string_view) {}
 
-const platform::program& program_named(const std::string& name) {
-  static const platform::program five{"korvan5", "korvan5", korvan5::identity(), korvan5::run};
-  static const platform::program four{"korvan4", "korvan4", korvan4::identity(), korvan4::run};
-  return name == "korvan5" ? five : four;
+std::string readable_size(long long bytes) {
+  char text[32];
+  if (bytes < 1000 * 1000)
+    std::snprintf(text, sizeof text, "%.1f KB", bytes / 1e3);
+  else if (bytes < 1000LL * 1000 * 1000)
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+  else
+    std::snprintf(text, sizeof text, "%.2f GB", bytes / 1e9);
+  return text;
+}
+
+// How many files the frame outputs will write: the same run without them.
+long files_to_write(const tools::recording_request& request) {
+  tools::recording_request counting = request;
+  counting.capture = {};
+  counting.capture.every_change = request.capture.every_change;
+  counting.capture.stop_time = request.capture.stop_time;
+  counting.program_output = discard;
+  counting.progress = false;
+  const tools::recording_result run = tools::record_run(counting);
+  long files = 0;
+  if (!request.capture.png_folder.empty()) files += run.frames;
+  if (!request.capture.text_folder.empty()) files += run.text_frames;
+  return files;
 }
 
 int record(options& o) {
-  if (o.data_folder.empty()) o.data_folder = folder_of_executable() + "/data";
-  for (std::string* path :
-       {&o.capture.png_folder, &o.capture.text_folder, &o.capture.gif_path, &o.capture.y4m_path})
+  if (o.data_folder.empty()) o.data_folder = default_data_folder();
+  o.data_folder = tools::absolute_path(o.data_folder);
+  for (std::string* path : {&o.capture.png_folder, &o.capture.text_folder, &o.capture.gif_path,
+                            &o.capture.y4m_path, &o.capture.video_path})
     *path = tools::absolute_path(*path);
 
-  // The outputs' names are absolute now, so the run can take place in the data folder.
+  // Every name is absolute now, so the run can take place in the data folder.
   if (chdir(o.data_folder.c_str()) != 0)
-    throw tools::output_failure("cannot enter data folder " + o.data_folder + ": " +
-                                std::strerror(errno));
-  tools::capture_presenter capture(o.capture);
-  const platform::program& program = program_named(o.program);
-  platform::start_machine(program.identity);
-  // Keys come from --key alone; an error report must never wait for one.
-  services::set_redirection(false, true);
+    throw platform::output_failure("cannot enter data folder " + o.data_folder + ": " +
+                                   std::strerror(errno));
+  tools::recording_request request;
+  request.program = tools::program_named(o.program);
+  request.capture = o.capture;
+  request.keys = o.keys;
+  request.until = o.until;
   // Host: with the video on standard output, the program's text goes to standard error,
   // where it cannot corrupt the stream.
-  if (o.capture.y4m_path == "-") services::set_standard_output_sink(to_standard_error);
+  if (o.capture.y4m_path == "-") request.program_output = to_standard_error;
+  request.progress = isatty(STDERR_FILENO) == 1;
 
-  run = run_state{&capture, &o.keys, 0, o.until, isatty(STDERR_FILENO) == 1, 0, {}};
-  capture.on_pump = [] { deliver_due_keys(machine::virtual_now()); };
-  platform::install_presenter(&capture);
-  machine::set_operation_hook(after_operation);
-  capture.capture(display::view(), 0);
-
-  int status = 0;
-  bool stopped = false;
-  const auto end_hooks = [] {
-    machine::set_operation_hook(nullptr);
-    platform::install_presenter(nullptr);
-  };
-  try {
-    status = platform::run_steps(program);
-  } catch (const run_stopped&) {
-    stopped = true;
-  } catch (...) {
-    end_hooks();
-    throw;
+  if (!o.capture.png_folder.empty() || !o.capture.text_folder.empty()) {
+    const long files = files_to_write(request);
+    if (files > many_files)
+      std::fprintf(stderr,
+                   "korvan-record: warning: this run writes %ld frame files%s; it may take a "
+                   "while and much disk space\n",
+                   files, o.capture.every_change ? " (one for every visible change)" : "");
   }
-  end_hooks();
-  std::fflush(stdout);
-  const machine::dots end_time = stopped ? *o.until : machine::virtual_now();
-  capture.close(end_time, !stopped);
 
-  if (run.progress) std::fputs("\r\033[K", stderr);
-  std::fprintf(stderr, "korvan-record: %s: %ld frames captured, %.3f virtual seconds, %s %d\n",
-               program.name, capture.frames_captured(), machine::to_seconds(end_time),
-               stopped ? "stopped by --until, exit status" : "the program ended with exit status",
-               status);
-  return status;
+  const auto began = std::chrono::steady_clock::now();
+  const tools::recording_result run = tools::record_run(request);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double seconds = machine::to_seconds(run.end);
+  const double speed = wall > 0 ? seconds / wall : 0;
+
+  for (const tools::output_summary& out : run.outputs) {
+    struct stat st {};
+    const std::string size =
+        out.path != "-" && stat(out.path.c_str(), &st) == 0 ? readable_size(st.st_size) + ", " : "";
+    std::fprintf(stderr,
+                 "korvan-record: %s: %s%.2f s long, %ld pictures, recorded at %.1fx real time\n",
+                 out.path.c_str(), size.c_str(), out.seconds, out.pictures, speed);
+  }
+  for (const std::string* folder : {&o.capture.png_folder, &o.capture.text_folder})
+    if (!folder->empty())
+      std::fprintf(stderr, "korvan-record: %s/: %ld frames\n", folder->c_str(),
+                   folder == &o.capture.png_folder ? run.frames : run.text_frames);
+  std::fprintf(
+      stderr,
+      "korvan-record: %s: %ld frames captured, %.3f virtual seconds in %.2f s (%.1fx "
+      "real time), %s %d\n",
+      o.program.c_str(), run.frames, seconds, wall, speed,
+      run.stopped ? "stopped by --until, exit status" : "the program ended with exit status",
+      run.status);
+  return run.status;
+}
+
+// Mended: an ending signal left the temporaries behind; now they go, and the tool ends
+// with 128 + the signal's number.
+extern "C" void end_on_signal(int signal) {
+  platform::remove_temporaries();
+  static const char message[] = "\nkorvan-record: stopped by a signal; unfinished files removed\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+  _exit(128 + signal);
+}
+
+void install_signal_handlers() {
+  struct sigaction ending {};
+  ending.sa_handler = end_on_signal;
+  sigemptyset(&ending.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending.sa_mask, signal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &ending, nullptr);
+  // A reader that goes away is a write that fails, not the end of the tool; a write past
+  // a file-size limit fails as a full disk does.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int fail(const char* what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "korvan-record: %s\n", what);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A write past a file-size limit must fail as a full disk does, not kill the tool.
-  std::signal(SIGXFSZ, SIG_IGN);
+  install_signal_handlers();
   options o;
   try {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
       if (std::string_view(argv[i]) == "--help") {
-        std::fputs(help_text, stdout);
+        print_help();
         return 0;
       }
+      if (std::string_view(argv[i]) == "--version") {
+        std::printf("korvan-record %s\n", platform::build_info::version);
+        return 0;
+      }
+    }
     o = parse_options(argc, argv);
   } catch (const usage_error& error) {
     std::fprintf(stderr, "korvan-record: %s\nTry 'korvan-record --help'.\n", error.what());
@@ -299,10 +405,11 @@ int main(int argc, char** argv) {
   }
   try {
     return record(o);
-  } catch (const tools::output_failure& failure) {
-    std::fflush(stdout);
-    if (run.progress) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "korvan-record: %s\n", failure.what());
-    return 2;
+  } catch (const platform::output_failure& failure) {
+    return fail(failure.what());
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory (a smaller --size needs less)");
+  } catch (const std::exception& error) {
+    return fail(error.what());
   }
 }

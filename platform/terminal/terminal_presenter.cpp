@@ -176,6 +176,18 @@ void on_ending_signal(int number) {
   raise(number);
 }
 
+// Ctrl+C where the terminal keeps it a signal (standard input is redirected, so keys are
+// not read here): the run ends as the key would end it, through end_program at the next
+// pump, with status 0. A second Ctrl+C before that pump ends the process at once.
+volatile sig_atomic_t interrupted = 0;
+void on_interrupt(int number) {
+  if (interrupted || !terminal.held) {
+    on_ending_signal(number);
+    return;
+  }
+  interrupted = 1;
+}
+
 // Ctrl+Z from outside: give the terminal back while stopped, take it again after.
 void on_stop_signal(int) {
   const int saved_errno = errno;
@@ -221,7 +233,9 @@ std::vector<installed_signal> install_signal_handlers() {
     sigaction(number, &action, &entry.previous);
     previous.push_back(entry);
   };
-  for (int number : ending_signals) install(number, on_ending_signal, SA_RESETHAND);
+  for (int number : ending_signals)
+    if (number != SIGINT) install(number, on_ending_signal, SA_RESETHAND);
+  install(SIGINT, on_interrupt, 0);
   install(SIGTSTP, on_stop_signal, 0);
   install(SIGWINCH, on_size_change, SA_RESTART);
   return previous;
@@ -246,6 +260,7 @@ class terminal_presenter final : public presenter {
  public:
   terminal_presenter(int output_fd, int key_fd, bool key_fd_owned, const terminal_choice& choice)
       : output_fd_(output_fd), key_fd_(key_fd), key_fd_owned_(key_fd_owned), choice_(choice) {
+    interrupted = 0;
     previous_signals_ = install_signal_handlers();
     static bool at_exit_registered = false;
     if (!at_exit_registered) std::atexit(give_back_at_exit);
@@ -304,6 +319,10 @@ class terminal_presenter final : public presenter {
   }
 
   void pump() override {
+    if (interrupted && terminal.held) {
+      interrupted = 0;
+      services::end_program();
+    }
     if (key_fd_ < 0 || !terminal.held) return;
     read_input();
     if (keys_.empty()) return;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "platform/output_file.h"
 
 namespace platform {
 namespace {
@@ -44,6 +47,13 @@ std::filesystem::path pictures_from_user_dirs(const std::filesystem::path& file)
   return {};
 }
 
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void no_flush(png_structp) {}
+
 }  // namespace
 
 std::filesystem::path pictures_folder() {
@@ -62,8 +72,6 @@ void write_rgb_png(const std::filesystem::path& file, const std::vector<rgb8>& p
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height) {
     throw std::runtime_error("no picture to save");
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
-  if (!out) throw std::runtime_error("cannot create " + file.string());
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -76,17 +84,20 @@ void write_rgb_png(const std::filesystem::path& file, const std::vector<rgb8>& p
     rows[y] =
         const_cast<png_bytep>(reinterpret_cast<const png_byte*>(&pixels[std::size_t(y) * width]));
   }
+  std::vector<std::uint8_t> bytes;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("cannot write " + file.string());
+    throw std::runtime_error("cannot make the PNG for " + file.string());
   }
-  png_init_io(png, out.get());
+  png_set_write_fn(png, &bytes, append_bytes, no_flush);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(out.get()) != 0) throw std::runtime_error("cannot write " + file.string());
+  // Mended: a full disk left a truncated picture under the name; now it is whole or not
+  // there at all.
+  write_whole_file(file.string(), bytes);
 }
 
 std::filesystem::path save_screenshot(const native_frame& frame, int width, int height,

@@ -13,8 +13,8 @@ namespace platform {
 // ~/.config), else ~/Pictures. Not created here.
 std::filesystem::path pictures_folder();
 
-// Writes width x height colours, row by row, as an 8-bit RGB PNG; throws
-// std::runtime_error when the file cannot be written.
+// Writes width x height colours, row by row, as an 8-bit RGB PNG, whole or not at all
+// (platform/output_file.h); throws std::runtime_error when the file cannot be written.
 void write_rgb_png(const std::filesystem::path& file, const std::vector<rgb8>& pixels, int width,
                    int height);
 

@@ -1,0 +1,30 @@
+#pragma once
+// A 4:3 picture kept up to date with the native frames it is given: only the output
+// pixels whose source pixels changed are scaled again, and the caller learns where
+// they lie, so that the writers convert and compress that rectangle alone.
+#include <vector>
+
+#include "platform/frame_render.h"
+
+namespace tools {
+
+struct scaled_picture {
+  int width = 0, height = 0;
+  std::vector<platform::rgb8> pixels;  // width x height, row by row
+  platform::native_frame source;       // the frame the pixels show
+  platform::scaling_plan plan;
+  bool shown_any = false;
+};
+
+scaled_picture make_scaled_picture(int width, int height);
+
+// Brings the picture to `frame` and returns the rectangle of pixels that may have
+// changed (empty when the frame is the one already shown).
+platform::pixel_rect show_frame(scaled_picture& picture, const platform::native_frame& frame);
+
+// Where two frames of one size and palette differ: the smallest rectangle holding every
+// differing pixel (empty when none). Only differing rows are compared column by column.
+platform::pixel_rect changed_pixels(const platform::native_frame& before,
+                                    const platform::native_frame& after);
+
+}  // namespace tools
