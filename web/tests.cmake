@@ -4,6 +4,7 @@
 # (web/emscripten.cmake), on the real file system (NODERAWFS). The tests of what the web
 # build does not have stay out:
 #   terminal_*_test, window_*_test           the terminal presenter and the window
+#   record_test, record_*_test               the capture tool (libpng, giflib, FFmpeg)
 #   assets_test                              the data generator, a native tool, and the
 #                                            PNGs it writes (libpng)
 #   faults_test                              the native executables under faults: child
@@ -12,16 +13,14 @@
 #                                            keys have web/tests/web_keys_test.cpp
 #   redirection_test                         the native executables' standard streams
 #   screenshot_test                          the window's screenshots (libpng)
-#   record_test                              the capture tool (libpng, giflib)
 # Single tests that need another process or a thread skip themselves on the web, saying
 # why.
-set(not_on_the_web assets_test faults_test key_mapping_test redirection_test screenshot_test
-  record_test)
+set(not_on_the_web assets_test faults_test key_mapping_test redirection_test screenshot_test)
 file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})
   get_filename_component(name ${source} NAME_WE)
-  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window)_")
+  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window|record)_")
     continue()
   endif()
   add_executable(${name} ${source})
