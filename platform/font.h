@@ -2,6 +2,7 @@
 // Code-page-437 glyphs from the console fonts of Debian's console-data package, read
 // through each font's Unicode table and embedded at build time.
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -11,6 +12,9 @@ const std::uint8_t* glyph(std::uint8_t code, int height);
 
 // The Unicode character a code-page-437 byte shows.
 char32_t unicode_of(std::uint8_t code);
+
+// UTF-8 of one code point, appended to out.
+void append_utf8(std::string& out, char32_t point);
 
 // Registers glyph() with the display model for the teletype output in graphics modes.
 void register_font_with_display();

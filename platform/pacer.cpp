@@ -16,21 +16,25 @@ wall_clock::time_point due_time(const pace& p, machine::dots at) {
   return p.anchor + wall_duration(at);
 }
 
-wall_clock::time_point keep_pace(pace& p, machine::dots at) {
-  auto now = wall_clock::now();
+wall_clock::time_point settle_pace(pace& p, machine::dots at) {
+  const auto now = wall_clock::now();
   if (!p.started) {
     p.started = true;
     p.anchor = now - wall_duration(at);
     return now;
   }
   const auto due = due_time(p, at);
-  if (due > now) {
-    std::this_thread::sleep_until(due);
-  } else if (now - due > longest_catch_up) {
+  if (now - due > longest_catch_up) {
     // Host: a host that stalls moves the anchor; the program never races to catch up.
     p.anchor += now - due;
     return now;
   }
+  return due;
+}
+
+wall_clock::time_point keep_pace(pace& p, machine::dots at) {
+  const auto due = settle_pace(p, at);
+  if (due > wall_clock::now()) std::this_thread::sleep_until(due);
   return due;
 }
 

@@ -30,6 +30,11 @@ wall_clock::time_point due_time(const pace& p, machine::dots at);
 // anchor so that it is due now.
 wall_clock::time_point keep_pace(pace& p, machine::dots at);
 
+// keep_pace without the sleep, for a host that must not block its thread (the browser
+// yields to its event loop instead): the same start and catch-up, and the due time,
+// which the caller waits for in its own way.
+wall_clock::time_point settle_pace(pace& p, machine::dots at);
+
 // Holds the pace while the viewer pauses the run: the wall time between the two calls
 // is taken out of the pace, so the run goes on where it stopped.
 void pause_pace(pace& p);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -144,6 +145,13 @@ void check_name(std::string_view name) {
   if (name.empty()) fail(error_number::bad_file_name_or_number);
   if (name.find('\0') != std::string_view::npos || name.size() >= PATH_MAX)
     fail(error_number::bad_file_name);
+  // Host: a part of the name longer than a file name may be is refused here (64), not by
+  // the host: not every file system says so (the browser's says the file is not found).
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    if (end - start > NAME_MAX) fail(error_number::bad_file_name);
+    start = end + 1;
+  }
 }
 
 // Closes the platform file of an entry and frees the entry; the error number of a

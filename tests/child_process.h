@@ -14,6 +14,15 @@
 
 namespace child_process {
 
+// The web build's tests run under Node.js in one process, which cannot start another
+// (no fork): the tests that run one skip there, saying so.
+#ifdef __EMSCRIPTEN__
+constexpr bool available = false;
+#else
+constexpr bool available = true;
+#endif
+constexpr const char* why_unavailable = "needs another process, which this host cannot start";
+
 enum class output {
   file,         // standard output into the file "stdout.txt" of the folder
   closed,       // no standard output at all (>&-)

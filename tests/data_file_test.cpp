@@ -200,6 +200,8 @@ TEST_F(DataFileTest, OpeningReportsWhatWentWrong) {
       {"i", "da\0ta.txt"s, 1, 64},
       {"i", std::string(5000, 'a'), 1, 64},
       {"i", std::string(300, 'a'), 1, 64},
+      {"i", std::string(300, 'a') + "/data.txt", 1, 64},
+      {"i", "nowhere/" + std::string(255, 'a'), 1, 76},
       {"", "data.txt", 1, 54},
       {"x", "data.txt", 1, 54},
       {"o", "data.txt", 1, 54},  // output files are not part of this system
@@ -250,6 +252,9 @@ TEST_F(DataFileTest, UnopenedNumbersAreRefusedByReadsAndIgnoredByClose) {
 // Root reads every file, so as root the open is tried by a child that has become the
 // unprivileged user "nobody" (65534); the child's exit status is the error raised.
 TEST_F(DataFileTest, FileWithoutReadPermissionIsAnAccessError) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "needs another process to drop privileges; the web build cannot start one";
+#endif
   write_file("locked.txt", "1");
   ASSERT_EQ(chmod("locked.txt", 0), 0);
   ASSERT_EQ(chmod(".", 0755), 0);
@@ -351,6 +356,9 @@ constexpr std::size_t endless_field_bytes = 200u << 20;
 #endif
 
 TEST_F(DataFileTest, EndlessFieldReadsInConstantMemory) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "needs a second thread to write the pipe; the web build has no threads";
+#endif
   constexpr std::size_t field_bytes = endless_field_bytes;
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -395,6 +403,9 @@ struct interruptible_viewer : platform::presenter {
 // A field that never ends (a device of zeros) and a pipe whose writer stays silent: the
 // read goes on for ever, yet SIGINT ends the program within a second.
 TEST_F(DataFileTest, TheViewerEndsTheProgramWhileAReadNeverEnds) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "needs a second thread to interrupt the read; the web build has no threads";
+#endif
   std::filesystem::create_symlink("/dev/zero", "zeros.txt");
   ASSERT_EQ(mkfifo("silent.txt", 0600), 0);
   // Held open by the test, which writes nothing: the read waits for data, not its end.

@@ -94,12 +94,14 @@ void expect_same_frames_twice(const std::string& program) {
 }
 
 TEST(Determinism, Korvan5ShowsTheSameFramesEveryRun) {
+  if (!child_process::available) GTEST_SKIP() << child_process::why_unavailable;
   fixtures::scratch_folder folder;
   write_korvan5_data();
   expect_same_frames_twice("korvan5");
 }
 
 TEST(Determinism, Korvan4ShowsTheSameFramesEveryRun) {
+  if (!child_process::available) GTEST_SKIP() << child_process::why_unavailable;
   fixtures::scratch_folder folder;
   write_korvan4_data();
   expect_same_frames_twice("korvan4");

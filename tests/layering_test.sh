@@ -2,7 +2,8 @@
 # The include arrows point down only: programs -> display -> services -> machine, and
 # whatever shows or records the model (platform/, tools/) sits above them all. A folder
 # may include its own headers and those of the folders it lists here, never more; SDL,
-# the terminal presenter's and the window's headers stay in their own corners.
+# the terminal presenter's, the window's and the browser's headers stay in their own
+# corners (the browser's module in web/ uses the browser's presenter).
 #   layering_test.sh SOURCE_DIR
 set -uo pipefail
 cd "$1"
@@ -18,6 +19,8 @@ rules=(
   "platform|platform/|display/|services/|machine/|font_glyphs.inc"
   "platform/terminal|platform/|display/|services/|machine/"
   "platform/window|platform/|display/|services/|machine/"
+  "platform/web|platform/|display/|services/|machine/"
+  "web|platform/|korvan5/|korvan4/|display/|services/|machine/"
   "tools|tools/|platform/|display/|services/|machine/|korvan5/|korvan4/"
   "assets|assets/|tools/|platform/|display/|services/|machine/"
   "packaging|assets/|platform/|display/|services/|machine/"
@@ -40,6 +43,7 @@ check_folder() {
       case "$header" in
         platform/window/*) [[ $folder == platform/window ]] || { echo "$file includes the window's \"$header\""; status=1; } ;;
         platform/terminal/*) [[ $folder == platform/terminal ]] || { echo "$file includes the terminal's \"$header\""; status=1; } ;;
+        platform/web/*) [[ $folder == platform/web || $folder == web ]] || { echo "$file includes the browser's \"$header\""; status=1; } ;;
       esac
     done < <(grep -E '^\s*#\s*include\s*"' "$file")
     if [[ $folder != platform/window ]] && grep -qE '^\s*#\s*include\s*[<"]SDL' "$file"; then

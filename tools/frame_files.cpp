@@ -9,24 +9,6 @@
 namespace tools {
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string numbered(const std::string& folder, long number, const char* extension) {
   char name[32];
   std::snprintf(name, sizeof name, "/%06ld.%s", number, extension);
@@ -46,7 +28,7 @@ std::string text_screen(const display::display_state& state) {
   std::string out;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c)
-      append_utf8(out, platform::unicode_of(cells[r * columns + c].character));
+      platform::append_utf8(out, platform::unicode_of(cells[r * columns + c].character));
     out += '\n';
   }
   return out;

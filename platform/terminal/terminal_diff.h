@@ -72,7 +72,4 @@ std::string frame_changes(const cell_grid& shown, const cell_grid& next,
 std::string text_screen_lines(const display::display_state& state,
                               colour_depth depth = colour_depth::direct);
 
-// UTF-8 of one code point.
-void append_utf8(std::string& out, char32_t point);
-
 }  // namespace platform

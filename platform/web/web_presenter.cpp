@@ -1,0 +1,307 @@
+#include "platform/web/web_presenter.h"
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/display.h"
+#include "machine/keyboard_queue.h"
+#include "platform/font.h"
+#include "platform/frame_render.h"
+#include "platform/pacer.h"
+#include "platform/presenter.h"
+#include "platform/web/web_keys.h"
+#include "services/errors.h"
+
+// The page's side of the seam (web/page.js): Module.page.
+// A frame of width x height pixels of which rows first to first + rows - 1 changed: their
+// RGBA bytes.
+EM_JS(void, page_show_frame, (const std::uint8_t* rgba, int width, int height, int first, int rows),
+      {
+        Module.page.showFrame(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, first,
+                              rows);
+      });
+EM_JS(void, page_print, (const char* utf8, int length),
+      { Module.page.print(UTF8ToString(utf8, length)); });
+EM_JS(void, page_run_state, (int state), { Module.page.runState(state); });
+
+namespace platform {
+namespace {
+
+using seconds = std::chrono::duration<double>;
+
+// An unpaced run, and a paced one that has fallen behind, still give the browser its
+// thread this often, so that the page paints and answers.
+constexpr auto longest_without_yield = std::chrono::milliseconds(16);
+// How often a held run (paused, or its page hidden) looks whether it may go on.
+constexpr unsigned held_poll_ms = 50;
+// How often the screen left at the end is drawn again for its cursor.
+constexpr unsigned finished_poll_ms = 20;
+
+// The run stopped at its settings' stop time.
+struct run_stopped {};
+
+// What the page has told the run since it last looked; the page calls in while the
+// program's steps are unwound, so these are only noted here and taken up by the steps.
+struct page_requests {
+  std::vector<std::string> keys;
+  bool stop = false;
+  bool paused = false;  // by the visitor's pause key
+  bool hidden = false;  // the page is not on view
+};
+page_requests requests;
+machine::dots last_key_time = -1;
+
+void print_to_page(std::string_view text) {
+  // The program prints code-page-437 bytes; the page shows Unicode.
+  std::string utf8;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n')
+      utf8 += c;
+    else
+      append_utf8(utf8, unicode_of(static_cast<std::uint8_t>(c)));
+  }
+  page_print(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+// Gives the thread to the browser for at least ms milliseconds; the steps go on after.
+void yield_to_browser(unsigned ms) { emscripten_sleep(ms); }
+
+class web_presenter final : public presenter {
+ public:
+  explicit web_presenter(const web_run_settings& settings)
+      : settings_(settings), last_yield_(wall_clock::now()) {}
+
+  void present(const display::display_state& state, machine::dots refresh_time) override {
+    if (settings_.until && refresh_time > *settings_.until) throw run_stopped{};
+    hold_while_held();
+    if (settings_.paced) {
+      const auto due = settle_pace(pace_, refresh_time);
+      const auto now = wall_clock::now();
+      if (due > now) {
+        yield_for(due - now);
+      } else {
+        yield_when_long_without();
+      }
+    } else {
+      yield_when_long_without();
+    }
+    // An unpaced run shows what the browser can paint; a run that stops at a time shows
+    // its last refresh before it.
+    const bool last_before_stop =
+        settings_.until && refresh_time + machine::dots_per_refresh > *settings_.until;
+    if (!settings_.paced && !last_before_stop &&
+        wall_clock::now() - last_shown_ < longest_without_yield)
+      return;
+    show_if_changed(state, refresh_time);
+  }
+
+  void pump() override {
+    if (requests.stop) end();
+    for (const std::string& key : requests.keys) {
+      machine::push_key(key);
+      last_key_time = machine::virtual_now();
+    }
+    requests.keys.clear();
+  }
+
+  void finish(const display::display_state& state) override {
+    if (closed_) return;
+    machine::dots time = machine::virtual_now();
+    show_if_changed(state, time);
+    page_run_state(static_cast<int>(run_state::ended));
+    if (settings_.until) return;  // the clock stops where the run did
+    // The last screen stays on view, its cursor blinking, as the PC's screen kept it.
+    const auto begun = wall_clock::now();
+    while (!requests.stop) {
+      yield_to_browser(finished_poll_ms);
+      time = machine::virtual_now() +
+             static_cast<machine::dots>(seconds(wall_clock::now() - begun).count() *
+                                        machine::dots_per_second);
+      show_if_changed(state, time);
+    }
+  }
+
+ private:
+  [[noreturn]] void end() {
+    closed_ = true;
+    services::end_program();
+  }
+
+  void yield_for(wall_clock::duration wait) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
+    yield_to_browser(static_cast<unsigned>(ms));
+    last_yield_ = wall_clock::now();
+  }
+
+  void yield_when_long_without() {
+    if (wall_clock::now() - last_yield_ < longest_without_yield) return;
+    yield_to_browser(0);
+    last_yield_ = wall_clock::now();
+  }
+
+  // While the visitor pauses the run and its pace stand. Host: so they do while the page
+  // is out of view, where the browser wakes its timers once a second.
+  void hold_while_held() {
+    if (!requests.paused && !requests.hidden) return;
+    pause_pace(pace_);
+    if (requests.paused) page_run_state(static_cast<int>(run_state::paused));
+    while (requests.paused || requests.hidden) {
+      if (requests.stop) end();
+      yield_to_browser(held_poll_ms);
+    }
+    last_yield_ = wall_clock::now();
+    resume_pace(pace_);
+    page_run_state(static_cast<int>(run_state::playing));
+  }
+
+  // A graphics page shows the same picture until something visible changes; a text
+  // screen changes with the cursor's blink too.
+  void show_if_changed(const display::display_state& state, machine::dots time) {
+    const bool text = state.mode && state.mode->width == 0;
+    const long phase = text ? static_cast<long>(time / machine::dots_per_refresh / 8) : 0;
+    if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
+        phase == shown_phase_)
+      return;
+    shown_ = true;
+    shown_changes_ = state.visible_changes;
+    shown_mode_ = state.mode;
+    shown_phase_ = phase;
+    const native_frame frame = render_native(state, time);
+    std::uint32_t colours[256] = {};
+    for (std::size_t i = 0; i < frame.palette.size() && i < 256; ++i) {
+      const rgb8 c = frame.palette[i];
+      colours[i] = 0xFF000000u | std::uint32_t(c.blue) << 16 | std::uint32_t(c.green) << 8 | c.red;
+    }
+    next_.resize(frame.indices.size());
+    for (std::size_t i = 0; i < frame.indices.size(); ++i) next_[i] = colours[frame.indices[i]];
+    // Only the rows that differ from the frame shown go to the page: a scroller changes a
+    // band, and the page redraws only what it was sent.
+    int first = 0, last = frame.height - 1;
+    if (frame.width == shown_width_ && next_.size() == rgba_.size()) {
+      const auto row_same = [&](int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * frame.width;
+        return std::equal(next_.begin() + at, next_.begin() + at + frame.width, rgba_.begin() + at);
+      };
+      while (first <= last && row_same(first)) ++first;
+      while (last >= first && row_same(last)) --last;
+    }
+    rgba_.swap(next_);
+    shown_width_ = frame.width;
+    last_shown_ = wall_clock::now();
+    if (first > last) return;
+    page_show_frame(reinterpret_cast<const std::uint8_t*>(
+                        rgba_.data() + static_cast<std::size_t>(first) * frame.width),
+                    frame.width, frame.height, first, last - first + 1);
+  }
+
+  web_run_settings settings_;
+  pace pace_;
+  wall_clock::time_point last_yield_, last_shown_{};
+  bool closed_ = false;
+  bool shown_ = false;
+  std::uint64_t shown_changes_ = 0;
+  const display::mode_description* shown_mode_ = nullptr;
+  long shown_phase_ = -1;
+  std::vector<std::uint32_t> rgba_, next_;  // R, G, B, A bytes in memory order
+  int shown_width_ = 0;
+};
+
+}  // namespace
+
+int play_in_page(const program& p, const web_run_settings& settings) {
+  requests = page_requests{};
+  last_key_time = -1;
+  if (chdir(settings.folder.c_str()) != 0) {
+    print_to_page("The data folder " + settings.folder + " is missing.\r\n");
+    return 1;
+  }
+  start_machine(p.identity);
+  // The page shows the screen and what the program prints; keys come from the page.
+  services::set_standard_output_sink(print_to_page);
+  // Without a presenter nobody sees the screen or types: the keyboard stays empty and
+  // an error report must not wait for a key.
+  services::set_redirection(false, !settings.presented);
+  services::set_screen_watched(settings.presented);
+  web_presenter shown(settings);
+  install_presenter(settings.presented ? &shown : nullptr);
+  if (settings.presented) page_run_state(static_cast<int>(run_state::playing));
+  int status = -1;
+  try {
+    status = run_steps(p);
+  } catch (const run_stopped&) {
+  } catch (...) {
+    install_presenter(nullptr);
+    throw;
+  }
+  install_presenter(nullptr);
+  if (settings.presented && requests.stop) page_run_state(static_cast<int>(run_state::stopped));
+  return status;
+}
+
+}  // namespace platform
+
+// The page's calls into the run. Each only notes what the page asks; the run takes it
+// up at its next refresh or key poll.
+extern "C" {
+
+// Where the page writes a keydown's KeyboardEvent.code (the first half) and .key (the
+// second), each ended by a zero byte: the page calls in while the run is unwound and
+// must not allocate.
+constexpr int key_field_size = 32;
+static char key_buffer[2 * key_field_size];
+EMSCRIPTEN_KEEPALIVE char* korvan_key_buffer() { return key_buffer; }
+
+// A keydown, its code and key in the key buffer, its modifiers as 1 Shift, 2 Ctrl, 4 Alt,
+// 8 a repeat. Returns -1 for a key that means nothing here (the browser keeps it), 0 for
+// a key given to the program, or the page's own action (1 full screen, 2 screenshot,
+// 3 quit, 4 pause), which the page carries out where it must: full screen needs the
+// key's own event. A repeated action key does nothing more.
+EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
+  using platform::window_action;
+  key_buffer[key_field_size - 1] = key_buffer[2 * key_field_size - 1] = '\0';
+  const char* code = key_buffer;
+  const char* key = key_buffer + key_field_size;
+  const bool repeat = (modifiers & 8) != 0;
+  const platform::browser_key k = platform::browser_key_of(
+      code, key, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0);
+  switch (k.action) {
+    case window_action::toggle_fullscreen:
+      return 1;
+    case window_action::screenshot:
+      return 2;
+    case window_action::quit:
+      if (!repeat) platform::requests.stop = true;
+      return 3;
+    case window_action::pause:
+      if (!repeat) platform::requests.paused = !platform::requests.paused;
+      return 4;
+    case window_action::none:
+      break;
+  }
+  if (k.key_strings.empty()) return -1;
+  for (const std::string& s : k.key_strings) platform::requests.keys.push_back(s);
+  return 0;
+}
+
+// Ends the run in progress (or the wait at its end screen).
+EMSCRIPTEN_KEEPALIVE void korvan_stop() { platform::requests.stop = true; }
+
+// The page is out of view (1) or back (0): the run stands meanwhile.
+EMSCRIPTEN_KEEPALIVE void korvan_hide(int hidden) { platform::requests.hidden = hidden != 0; }
+
+// The virtual clock, and when the last key went into the keyboard queue (-1: none yet),
+// in seconds.
+EMSCRIPTEN_KEEPALIVE double korvan_virtual_seconds() {
+  return machine::to_seconds(machine::virtual_now());
+}
+EMSCRIPTEN_KEEPALIVE double korvan_last_key_seconds() {
+  return platform::last_key_time < 0 ? -1 : machine::to_seconds(platform::last_key_time);
+}
+}

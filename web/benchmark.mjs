@@ -1,0 +1,55 @@
+// The web build's figures in the system's headless Chromium: what a visitor downloads
+// (gzipped), the time from the click on Start to the first picture, and the unpaced
+// speed of both programs (bench.html). Not a test: it prints figures and their limits.
+//   node web/benchmark.mjs [SITE]      (default build-web/web/site)
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { gzipSync } from "node:zlib";
+import { launchBrowser, serve, startPage } from "./tests/harness.mjs";
+
+const site = process.argv[2] || "build-web/web/site";
+const kb = (bytes) => (bytes / 1024).toFixed(1) + " KB";
+const gzipped = (name) => gzipSync(readFileSync(join(site, name)), { level: 9 }).length;
+const rows = [];
+const row = (figure, measured, limit, within) =>
+  rows.push([figure, measured, limit, within ? "" : "MISSED"]);
+
+const served = ["index.html", "korvan.js", "korvan.wasm"];
+const servedBytes = served.reduce((sum, name) => sum + gzipped(name), 0);
+row(`download, served (${served.join(" + ")})`, kb(servedBytes), "400 KB", servedBytes <= 400 * 1024);
+const single = gzipped("korvan.html");
+row("download, the single file korvan.html", kb(single), "400 KB", single <= 400 * 1024);
+
+const server = await serve({ "/": site });
+const browser = await launchBrowser();
+try {
+  for (const program of ["korvan5", "korvan4"]) {
+    const times = [];
+    for (let i = 0; i < 5; ++i) {
+      const page = await startPage(browser, `${server.url}/index.html?program=${program}`);
+      await page.waitForFunction(() => window.korvanPage.timing.firstPictureAt !== null, null,
+        { polling: 10, timeout: 10000 });
+      const t = await page.evaluate(() => window.korvanPage.timing);
+      times.push({ frame: t.firstPaintAt - t.clickedAt, picture: t.firstPictureAt - t.clickedAt });
+      await page.close();
+    }
+    const median = (key) => times.map((t) => t[key]).sort((a, b) => a - b)[2];
+    row(`${program}: click to first frame (median of 5)`, median("frame").toFixed(0) + " ms",
+      "1000 ms", median("frame") <= 1000);
+    row(`${program}: click to first picture (median of 5)`, median("picture").toFixed(0) + " ms",
+      "1000 ms", median("picture") <= 1000);
+  }
+  const page = await browser.newPage();
+  await page.goto(`${server.url}/bench.html?repetitions=5`);
+  await page.waitForFunction(() => window.benchResults, null, { timeout: 120000 });
+  for (const r of await page.evaluate(() => window.benchResults))
+    row(`${r.program}: unpaced speed (${r.virtual.toFixed(1)} virtual s in ${r.wall.toFixed(3)} s)`,
+      r.speed.toFixed(0) + "x", "400x", r.speed >= 400);
+} finally {
+  await browser.close();
+  await server.close();
+}
+
+const widths = [0, 1, 2].map((c) => Math.max(...rows.map((r) => r[c].length), 8));
+for (const r of [["figure", "measured", "limit", ""], ...rows])
+  console.log(r.map((cell, c) => (c < 3 ? cell.padEnd(widths[c] + 2) : cell)).join(""));

@@ -1,0 +1,321 @@
+// The page around the module: the choice of program, the start, the screen with its
+// sharp 4:3 scaling, the keys, full screen, screenshots and what the program prints.
+//
+// Address parameters, for serving one's own data and for the tests:
+//   program=korvan4   the program chosen at first
+//   data=FOLDER       the data files from FOLDER (on the page's own site) instead of
+//                     the bundled ones; a file missing there is missing for the program
+//   until=SECONDS     the run stops at this virtual time, its screen held there
+//   pace=off          the run goes as fast as the browser computes it
+(() => {
+  "use strict";
+  const $ = (id) => document.getElementById(id);
+  const screen = $("screen"), cover = $("cover"), player = $("player");
+  const startButton = $("start"), fullscreenButton = $("fullscreen");
+  const screenshotButton = $("screenshot"), status = $("status"), output = $("output");
+  const params = new URLSearchParams(location.search);
+  const dataNames = ["ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic", "korvan5.scr",
+    "ice.map", "scape.pic", "korvan4.txt", "later.pic"];
+  const untilSeconds = params.has("until") ? Number(params.get("until")) : -1;
+  const paced = params.get("pace") !== "off";
+
+  // The frame at its native size, as the module draws it; the screen shows it enlarged
+  // by whole numbers with nearest, then brought to its size with linear filtering: sharp
+  // pixels of even width at every size.
+  const frame = document.createElement("canvas");
+  frame.width = frame.height = 0;
+  const frameContext = frame.getContext("2d");
+  const enlarged = document.createElement("canvas");
+  const enlargedContext = enlarged.getContext("2d");
+  const screenContext = screen.getContext("2d", { alpha: false });
+
+  let module = null;
+  let run = null;         // the promise of the run in progress
+  let runProgram = null;  // its program
+  let runState = "idle";
+  let drawPending = false;
+  // When the visitor pressed Start, and when the first frame, and the first frame with
+  // anything but black in it, reached the screen.
+  const timing = { clickedAt: null, firstPaintAt: null, firstPictureAt: null, framesShown: 0 };
+  let pictureWaiting = false;
+
+  function scheduleDraw() {
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(draw);
+  }
+
+  function fitScreen() {
+    const box = screen.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(box.width * ratio));
+    const height = Math.max(1, Math.round(box.height * ratio));
+    if (screen.width !== width || screen.height !== height) {
+      screen.width = width;
+      screen.height = height;
+    }
+  }
+
+  // The rows of the frame changed since the screen was last drawn; everything after a
+  // change of size.
+  let changedFirst = 0, changedEnd = 0, drawAll = true;
+
+  function draw() {
+    drawPending = false;
+    const width = screen.width, height = screen.height;
+    fitScreen();
+    if (screen.width !== width || screen.height !== height) drawAll = true;
+    if (!frame.width) {
+      screenContext.fillStyle = "#000";
+      screenContext.fillRect(0, 0, screen.width, screen.height);
+      return;
+    }
+    const across = Math.max(1, Math.ceil(screen.width / frame.width));
+    const down = Math.max(1, Math.ceil(screen.height / frame.height));
+    if (enlarged.width !== frame.width * across || enlarged.height !== frame.height * down) {
+      enlarged.width = frame.width * across;
+      enlarged.height = frame.height * down;
+      drawAll = true;
+    }
+    const first = drawAll ? 0 : changedFirst, end = drawAll ? frame.height : changedEnd;
+    drawAll = false;
+    changedFirst = changedEnd = 0;
+    if (first >= end) return;
+    enlargedContext.imageSmoothingEnabled = false;
+    enlargedContext.drawImage(frame, 0, first, frame.width, end - first,
+      0, first * down, enlarged.width, (end - first) * down);
+    // The screen rows that the changed rows reach through the linear step, one enlarged
+    // row beyond on either side; the whole picture is drawn through that clip, so every
+    // pixel comes out as a whole redraw would make it.
+    const scale = screen.height / enlarged.height;
+    const top = Math.max(0, Math.floor((first * down - 1) * scale));
+    const bottom = Math.min(screen.height, Math.ceil((end * down + 1) * scale));
+    screenContext.save();
+    screenContext.beginPath();
+    screenContext.rect(0, top, screen.width, bottom - top);
+    screenContext.clip();
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.imageSmoothingQuality = "low";
+    screenContext.drawImage(enlarged, 0, 0, screen.width, screen.height);
+    screenContext.restore();
+    if (timing.firstPaintAt === null) timing.firstPaintAt = performance.now();
+    if (pictureWaiting) {
+      timing.firstPictureAt = performance.now();
+      pictureWaiting = false;
+    }
+  }
+
+  // ---- What the module calls (platform/web/web_presenter.cpp) ----------------------
+
+  const states = ["playing", "paused", "ended", "stopped"];
+  const pageHooks = {
+    showFrame(rgba, width, height, first, rows) {
+      if (frame.width !== width || frame.height !== height) {
+        frame.width = width;
+        frame.height = height;
+        drawAll = true;
+      }
+      frameContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, rows), 0, first);
+      if (changedFirst >= changedEnd) {
+        changedFirst = first;
+        changedEnd = first + rows;
+      } else {
+        changedFirst = Math.min(changedFirst, first);
+        changedEnd = Math.max(changedEnd, first + rows);
+      }
+      timing.framesShown++;
+      if (timing.firstPictureAt === null && !pictureWaiting) {
+        for (let i = 0; i < rgba.length; i += 4) {
+          if (rgba[i] | rgba[i + 1] | rgba[i + 2]) {
+            pictureWaiting = true;
+            break;
+          }
+        }
+      }
+      scheduleDraw();
+    },
+    print(text) {
+      output.hidden = false;
+      output.textContent += text.replace(/\r/g, "");
+    },
+    runState(state) {
+      runState = states[state] || runState;
+      showStatus();
+    },
+  };
+
+  function showStatus() {
+    if (!module) {
+      status.textContent = "Loading…";
+      return;
+    }
+    const seconds = module._korvan_virtual_seconds().toFixed(1);
+    const texts = {
+      idle: "Choose a program and press Start.",
+      playing: `${runProgram}: playing, ${seconds} s`,
+      paused: `${runProgram}: paused at ${seconds} s (Pause or Ctrl+P goes on)`,
+      ended: `${runProgram} has ended after ${seconds} s; Start plays again.`,
+      stopped: `${runProgram} stopped at ${seconds} s; Start plays again.`,
+    };
+    status.textContent = texts[runState] || "";
+  }
+  setInterval(() => { if (runState === "playing") showStatus(); }, 250);
+
+  // ---- Starting a run --------------------------------------------------------------
+
+  function chosenProgram() {
+    return document.querySelector('input[name="program"]:checked').value;
+  }
+
+  // The data of ?data=FOLDER into the module's /custom, each file the page's site has.
+  async function loadCustomData(folder) {
+    const base = new URL(folder.endsWith("/") ? folder : folder + "/", location.href);
+    if (base.origin !== location.origin) throw new Error("data must come from this site");
+    const fs = module.FS;
+    if (!fs.analyzePath("/custom").exists) fs.mkdir("/custom");
+    for (const name of fs.readdir("/custom")) {
+      if (name !== "." && name !== "..") fs.unlink("/custom/" + name);
+    }
+    for (const name of dataNames) {
+      const response = await fetch(new URL(name, base));
+      if (response.ok) fs.writeFile("/custom/" + name, new Uint8Array(await response.arrayBuffer()));
+    }
+    return "/custom";
+  }
+
+  let starting = false;
+  async function start() {
+    if (starting || !module) return;
+    starting = true;
+    timing.clickedAt = performance.now();
+    timing.firstPaintAt = timing.firstPictureAt = null;
+    timing.framesShown = 0;
+    pictureWaiting = false;
+    if (run) {
+      module._korvan_stop();
+      await run;
+    }
+    const program = chosenProgram();
+    output.textContent = "";
+    output.hidden = true;
+    cover.hidden = true;
+    screen.focus();
+    let folder = "/data";
+    try {
+      if (params.has("data")) folder = await loadCustomData(params.get("data"));
+    } catch (error) {
+      status.textContent = "The data cannot be loaded: " + error.message;
+      starting = false;
+      return;
+    }
+    runProgram = program;
+    runState = "playing";
+    startButton.textContent = "Start again";
+    run = module.ccall("korvan_play", "number", ["string", "string", "number", "number"],
+      [program, folder, paced ? 1 : 0, untilSeconds], { async: true });
+    starting = false;
+    showStatus();
+    const exitStatus = await run;
+    run = null;
+    if (exitStatus === -1) runState = "stopped";
+    showStatus();
+  }
+
+  // ---- Keys, full screen, screenshots ------------------------------------------------
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+      return;
+    }
+    if (!player.requestFullscreen) return;
+    player.requestFullscreen().then(() => {
+      // Esc belongs to the program (korvan4's scroller); holding it leaves full screen.
+      if (navigator.keyboard && navigator.keyboard.lock)
+        navigator.keyboard.lock(["Escape"]).catch(() => {});
+      screen.focus();
+    }, () => {});
+  }
+
+  function twoDigits(n) { return String(n).padStart(2, "0"); }
+
+  function saveScreenshot() {
+    if (!frame.width) return;
+    draw();
+    const now = new Date();
+    const stamp = `${now.getFullYear()}${twoDigits(now.getMonth() + 1)}${twoDigits(now.getDate())}-` +
+      `${twoDigits(now.getHours())}${twoDigits(now.getMinutes())}${twoDigits(now.getSeconds())}`;
+    screen.toBlob((blob) => {
+      if (!blob) return;
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(blob);
+      link.download = `${runProgram || chosenProgram()}-${stamp}.png`;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, "image/png");
+  }
+
+  function onKeyDown(event) {
+    if (!module || event.metaKey || runState === "idle") return;
+    const focus = document.activeElement;
+    if (focus !== screen && focus !== document.body && !document.fullscreenElement) return;
+    const buffer = module._korvan_key_buffer();
+    module.stringToUTF8(event.code, buffer, 32);
+    module.stringToUTF8(event.key, buffer + 32, 32);
+    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
+      (event.altKey ? 4 : 0) | (event.repeat ? 8 : 0);
+    const action = module._korvan_key_down(modifiers);
+    if (action < 0) return;
+    event.preventDefault();
+    if (event.repeat) return;
+    if (action === 1) toggleFullscreen();
+    if (action === 2) saveScreenshot();
+  }
+
+  // ---- Wiring ------------------------------------------------------------------------
+
+  if (params.get("program") === "korvan4")
+    document.querySelector('input[value="korvan4"]').checked = true;
+  startButton.addEventListener("click", start);
+  fullscreenButton.addEventListener("click", toggleFullscreen);
+  screenshotButton.addEventListener("click", saveScreenshot);
+  window.addEventListener("keydown", onKeyDown);
+  document.addEventListener("visibilitychange", () => {
+    if (module) module._korvan_hide(document.hidden ? 1 : 0);
+  });
+  player.addEventListener("click", () => screen.focus());
+  new ResizeObserver(scheduleDraw).observe(screen);
+  scheduleDraw();
+  showStatus();
+
+  const options = { page: pageHooks };
+  // The single-file page carries the module's code in itself.
+  if (typeof korvanWasm === "string")
+    options.wasmBinary = Uint8Array.from(atob(korvanWasm), (c) => c.charCodeAt(0));
+  createKorvan(options).then((m) => {
+    module = m;
+    startButton.disabled = fullscreenButton.disabled = screenshotButton.disabled = false;
+    startButton.textContent = "Start";
+    showStatus();
+  }, (error) => {
+    status.textContent = "This browser cannot run the demos: " + error;
+  });
+
+  // For the tests and the benchmark: the run as the page sees it.
+  window.korvanPage = {
+    get state() { return runState; },
+    virtualSeconds: () => module ? module._korvan_virtual_seconds() : 0,
+    lastKeySeconds: () => module ? module._korvan_last_key_seconds() : -1,
+    timing,
+    // The frame's pixels at its native size, RGBA, as base64.
+    frame() {
+      const pixels = frameContext.getImageData(0, 0, frame.width, frame.height).data;
+      let text = "";
+      for (let i = 0; i < pixels.length; i += 0x8000)
+        text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+      return { width: frame.width, height: frame.height, rgba: btoa(text) };
+    },
+  };
+})();
