@@ -17,6 +17,14 @@
 
 namespace services::extended {
 
+// The bits of one type read as another of the same size. The C++ library of Debian's
+// emscripten lacks std::bit_cast; the compilers' builtin serves on every host.
+template <typename To, typename From>
+constexpr To bits_as(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  return __builtin_bit_cast(To, from);
+}
+
 __extension__ using u128 = unsigned __int128;
 
 struct real {
@@ -258,10 +266,8 @@ constexpr real widen(std::uint64_t bits, int fraction_bits, int exponent_bits) {
           static_cast<std::uint16_t>((minus ? sign_bit : 0) | (field - format_bias + bias))};
 }
 
-constexpr real from_float(float value) { return widen(std::bit_cast<std::uint32_t>(value), 23, 8); }
-constexpr real from_double(double value) {
-  return widen(std::bit_cast<std::uint64_t>(value), 52, 11);
-}
+constexpr real from_float(float value) { return widen(bits_as<std::uint32_t>(value), 23, 8); }
+constexpr real from_double(double value) { return widen(bits_as<std::uint64_t>(value), 52, 11); }
 
 // Rounded into a binary32 or binary64 encoding; a NaN keeps the top of its significand
 // and is quieted.
@@ -282,9 +288,9 @@ constexpr std::uint64_t narrow(real a, binary_format f) {
 }
 
 constexpr float to_float(real a) {
-  return std::bit_cast<float>(static_cast<std::uint32_t>(narrow(a, single_format)));
+  return bits_as<float>(static_cast<std::uint32_t>(narrow(a, single_format)));
 }
-constexpr double to_double(real a) { return std::bit_cast<double>(narrow(a, double_format)); }
+constexpr double to_double(real a) { return bits_as<double>(narrow(a, double_format)); }
 
 // ---- Rounding to an integer -------------------------------------------------------
 

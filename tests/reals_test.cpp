@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +9,7 @@
 
 #include "fixtures.h"
 #include "services/errors.h"
+#include "services/extended_real.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST_F(RealsTest, SumsOfSinglesInSinglePrecisionAreThoseOfTheWorkingPrecision) {
     if (random() % 4 == 0) bits &= 0x80FFFFFF;  // small and subnormal magnitudes
     if (random() % 4 == 0) bits &= 0xFFFFF000;  // short significands: exact and halfway sums
     if ((bits & 0x7F800000) == 0x7F800000) bits ^= 0x40000000;  // finite only
-    return std::bit_cast<float>(bits);
+    return services::extended::bits_as<float>(bits);
   };
   for (int i = 0; i < 1'000'000; ++i) {
     const float a = any_single();
@@ -133,7 +133,8 @@ TEST_F(RealsTest, SumsOfSinglesInSinglePrecisionAreThoseOfTheWorkingPrecision) {
         random() % 2 ? any_single() : std::ldexp(any_single(), -static_cast<int>(random() % 30));
     const float in_single = services::as_float(services::sum_of_singles(a, b));
     const float in_working = services::as_float(single(working(a) + working(b)));
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(in_single), std::bit_cast<std::uint32_t>(in_working))
+    ASSERT_EQ(services::extended::bits_as<std::uint32_t>(in_single),
+              services::extended::bits_as<std::uint32_t>(in_working))
         << a << " + " << b;
   }
 }

@@ -15,13 +15,12 @@ endif()
 # Errors and the end of a program travel as exceptions, so they must be caught in the
 # browser too (emscripten's default only lets them abort). Link-time optimisation and
 # the WebAssembly features every current browser has (bulk memory for the block
-# transfers, float-to-integer conversions without traps) make the steps faster. This
-# emscripten's C++ library lacks std::bit_cast, which std_bit_cast.h supplies.
+# transfers, float-to-integer conversions without traps) make the steps faster.
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release)
 endif()
 set(web_flags "-fexceptions -flto -mbulk-memory -mnontrapping-fptoint -msign-ext")
-string(APPEND CMAKE_CXX_FLAGS " ${web_flags} -include ${CMAKE_SOURCE_DIR}/web/std_bit_cast.h")
+string(APPEND CMAKE_CXX_FLAGS " ${web_flags}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${web_flags}")
 
 # Emscripten's JavaScript optimiser needs Debian's node modules; a Node.js from another
