@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
 
 #include "display/display_state.h"
 #include "services/errors.h"
@@ -138,8 +137,7 @@ struct capture_presenter::video_stream {
 
 capture_presenter::capture_presenter(capture_settings settings_)
     : settings(std::move(settings_)),
-      files(settings.png_folder, settings.text_folder, settings.threads),
-      wall_start(std::chrono::steady_clock::now()) {
+      files(settings.png_folder, settings.text_folder, settings.threads) {
   if (!settings.gif_path.empty())
     gif = std::make_unique<gif_stream>(settings.gif_path, settings.width, settings.height);
   if (!settings.y4m_path.empty() || !settings.video_path.empty()) {
@@ -252,10 +250,8 @@ void capture_presenter::feed(const display::display_state& state, machine::dots 
 
 void capture_presenter::present(const display::display_state& state, machine::dots refresh_time) {
   if (settings.stop_time && refresh_time > *settings.stop_time) return;
-  if (settings.realtime)
-    std::this_thread::sleep_until(
-        wall_start +
-        std::chrono::nanoseconds(refresh_time * 1'000'000'000 / machine::dots_per_second));
+  // --realtime: the one pace of the presenters that show a run as it happens.
+  if (settings.realtime) platform::keep_pace(pace, refresh_time);
   render(state, refresh_time);
   if (!settings.every_change) capture_files(state, refresh_time);
   feed(state, refresh_time);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/pacer.h"
 #include "platform/presenter.h"
 #include "tools/frame_files.h"
 #include "tools/picture_times.h"
@@ -130,7 +131,7 @@ class capture_presenter : public platform::presenter {
   std::vector<held_frame> held_blank;
 
   std::vector<output_summary> summaries;
-  std::chrono::steady_clock::time_point wall_start;
+  platform::pace pace;
 };
 
 // Whether the visible page shows nothing: one colour everywhere, or on a text screen
