@@ -86,8 +86,11 @@ TEST(MemoryFaults, TooLittleMemoryEndsWithTheOutOfMemoryReport) {
     return child_process::run({program}, folder.path, child_process::output::file, std::nullopt,
                               kilobytes * 1024);
   };
-  // 127: the program could not be executed or its libraries could not be loaded.
-  auto started = [](const child_process::result& r) { return !(r.exited && r.status == 127); };
+  // 127: the program could not be executed or its libraries could not be loaded. Just
+  // above that limit the dynamic loader itself may crash while it maps the last library
+  // (no output, a signal), before any of our code runs; the search counts only a run that
+  // ends by its own exit as started, and every run above that one must end so.
+  auto started = [](const child_process::result& r) { return r.exited && r.status != 127; };
   rlim_t too_little = 4096, enough = 1024 * 1024;
   ASSERT_FALSE(started(run_within(too_little)));
   ASSERT_TRUE(started(run_within(enough)));
