@@ -268,7 +268,14 @@ pane_text | grep -q "^key 00 3B$" || fail "keys: F1 not 0 59"
 # ---- The error report ----------------------------------------------------------------
 start_pane "'$fixture_program' report"
 wait_for_flag alternate_on 1 || true
-tmux_ send-keys -t test x
+# The prompt empties the keyboard queue before it waits, and the pane cannot tell when it
+# has got there (the prompt is held until the terminal is given back): a key every half
+# second until the run ends.
+for _ in $(seq 40); do
+  pane_text | grep -q "^status " && break
+  tmux_ send-keys -t test x
+  sleep 0.5
+done
 expect_given_back "report" 0
 pane_text | grep -q "^File not found in module FIXTURE  at address [0-9A-F]\{4\}:[0-9A-F]\{4\}$" ||
   fail "report: the report is not left on the normal screen"
