@@ -143,13 +143,14 @@ class window_presenter final : public presenter {
         upload();
         draw();
       }
+      // Host: polled, never SDL_WaitEventTimeout: SDL's wait wakes itself through a second
+      // connection to the X server, and a wake-up that reaches the window after it is
+      // closed makes Xlib end the process with status 1 (seen in Xvfb under load).
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 20)) {
-        do {
-          if (handle(event, true)) return;
-        } while (SDL_PollEvent(&event));
-      }
+      while (SDL_PollEvent(&event))
+        if (handle(event, true)) return;
       if (interrupted) return;
+      SDL_Delay(20);
     }
   }
 
@@ -235,10 +236,8 @@ class window_presenter final : public presenter {
     while (paused_) {
       if (interrupted) end();
       SDL_Event event;
-      if (!SDL_WaitEventTimeout(&event, 100)) continue;
-      do {
-        handle(event, false);
-      } while (paused_ && SDL_PollEvent(&event));
+      while (paused_ && SDL_PollEvent(&event)) handle(event, false);
+      if (paused_) SDL_Delay(20);
     }
     SDL_SetWindowTitle(window_, title_.c_str());
     resume_pace(pace_);
