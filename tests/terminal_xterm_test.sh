@@ -6,16 +6,8 @@
 set -euo pipefail
 fixture=$(realpath "$1")
 check=$(realpath "$2")
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/xvfb_test_helpers.sh"
-start_xvfb "$work"
+begin_xvfb_test
 
 # The fixture on the terminal alone (no window), with the colours of a plain xterm: the
 # sixel graphics are learnt from the terminal's answer, not from its name.

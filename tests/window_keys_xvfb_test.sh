@@ -8,17 +8,8 @@ set -uo pipefail
 fixture=$(realpath "$1")
 korvan5=$(realpath "$2")
 data=$(realpath "$3")
-work=$(mktemp -d)
-xvfb_pid=
-program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/xvfb_test_helpers.sh"
-start_xvfb "$work"
+begin_xvfb_test
 export HOME="$work/home"
 mkdir -p "$HOME"
 unset XDG_PICTURES_DIR XDG_CONFIG_HOME

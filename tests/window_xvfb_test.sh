@@ -5,16 +5,8 @@
 set -euo pipefail
 fixture=$1
 check=$2
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/xvfb_test_helpers.sh"
-start_xvfb "$work"
+begin_xvfb_test
 
 (cd "$work" && HOME="$work" timeout 30 "$fixture" still </dev/null >"$work/out" 2>"$work/err"; echo $? >"$work/status") &
 program=$!

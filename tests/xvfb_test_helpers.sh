@@ -31,3 +31,18 @@ start_xvfb() {
   # The X and OpenGL libraries keep allocations to the end of the process by design.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
+
+# Makes the test's work folder ($work) and starts its X server; at the end the program
+# the test left running (program_pid), the X server and the folder go.
+begin_xvfb_test() {
+  work=$(mktemp -d)
+  xvfb_pid=
+  program_pid=
+  trap end_xvfb_test EXIT
+  start_xvfb "$work"
+}
+end_xvfb_test() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
