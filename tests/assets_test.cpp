@@ -27,12 +27,7 @@ namespace {
 
 const std::filesystem::path data_folder = std::filesystem::path(KORVAN_BUILD_DIR) / "data";
 
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string contents(const std::filesystem::path& path) { return fixtures::read_file(path); }
 
 // The lines of a text file that must end every line with CR LF; fails on a bare LF, a
 // bare CR or a missing line end.

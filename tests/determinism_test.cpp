@@ -65,12 +65,8 @@ std::vector<std::size_t> frame_hashes(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) frames.push_back(entry.path());
   std::sort(frames.begin(), frames.end());
   std::vector<std::size_t> hashes;
-  for (const fs::path& frame : frames) {
-    std::ifstream in(frame, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    hashes.push_back(std::hash<std::string>{}(bytes.str()));
-  }
+  for (const fs::path& frame : frames)
+    hashes.push_back(std::hash<std::string>{}(fixtures::read_file(frame)));
   return hashes;
 }
 

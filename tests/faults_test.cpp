@@ -39,12 +39,7 @@ namespace {
 
 const std::string build_dir = KORVAN_BUILD_DIR;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string read_text(const fs::path& path) { return fixtures::read_file(path); }
 
 // korvan5 in an empty folder: the first picture is missing, so the run ends with the
 // error report, which goes to standard output.

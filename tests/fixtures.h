@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,24 @@ inline void write_file(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
 }
 
+// The whole of a file's bytes; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 // A mode-13 picture file: kind 253, segment A000, offset 0, the length, the bytes.
 inline std::string picture_file(const std::vector<std::uint8_t>& pixels) {
   const auto n = static_cast<std::uint16_t>(pixels.size());
-  const char header[] = {'\xFD', '\x00', '\xA0', '\x00', '\x00', static_cast<char>(n & 0xFF),
-                        static_cast<char>(n >> 8)};
+  const char header[] = {'\xFD',
+                         '\x00',
+                         '\xA0',
+                         '\x00',
+                         '\x00',
+                         static_cast<char>(n & 0xFF),
+                         static_cast<char>(n >> 8)};
   std::string bytes(sizeof header + pixels.size(), '\0');
   std::copy(std::begin(header), std::end(header), bytes.begin());
   std::copy(pixels.begin(), pixels.end(), bytes.begin() + sizeof header);

@@ -29,12 +29,7 @@ namespace {
 
 const std::string tool = std::string(KORVAN_BUILD_DIR) + "/korvan-record";
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string read_text(const fs::path& path) { return fixtures::read_file(path); }
 
 // Every file under the folder whose name says it is a temporary.
 std::vector<fs::path> temporaries_under(const fs::path& folder) {

@@ -110,22 +110,20 @@ std::string played(const services::program_identity& identity, void (*steps)()) 
 // rewrites that program's line.
 void expect_golden(const std::string& name, const std::string& body) {
   const fs::path golden = fs::path(KORVAN_SOURCE_DIR) / "tests/golden/whole_run_frames.txt";
-  std::ifstream in(golden);
-  std::stringstream stored;
-  stored << in.rdbuf();
+  const std::string stored_text = fixtures::read_file(golden);
   const std::string line = name + " " + body + "\n";
   const char* update = std::getenv("KORVAN_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
-    std::string text = stored.str(), kept;
+    std::string text = stored_text, kept;
     std::istringstream lines(text);
     for (std::string l; std::getline(lines, l);)
       if (!l.starts_with(name + " ")) kept += l + "\n";
     std::ofstream(golden) << kept << line;
     return;
   }
-  EXPECT_NE(stored.str().find(line), std::string::npos) << golden << " holds\n"
-                                                        << stored.str() << "the run gave\n"
-                                                        << line;
+  EXPECT_NE(stored_text.find(line), std::string::npos) << golden << " holds\n"
+                                                       << stored_text << "the run gave\n"
+                                                       << line;
 }
 
 TEST(WholeRunFrames, Korvan5ShowsItsGoldenFramesOnEveryHost) {
