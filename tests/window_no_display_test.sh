@@ -101,9 +101,10 @@ for _ in $(seq $((limit * 10 + 50))); do
   sleep 0.1
 done
 pane=$(tmux_ capture-pane -t test -p)
-printf '%s\n' "$pane" | grep -q "^status 124$" && fail "terminal: the run hung"
-printf '%s\n' "$pane" | grep -q "^status 0$" || fail "terminal: did not end with status 0: $pane"
-printf '%s\n' "$pane" | grep -q "Fixture text left on the screen$" ||
+grep -q "^status 124$" <<<"$pane" && fail "terminal: the run hung"
+grep -q "^status 0$" <<<"$pane" || fail "terminal: did not end with status 0: $pane"
+# The line's end is not the point (a blank end may stay), its text is.
+grep -qF "Fixture text left on the screen" <<<"$pane" ||
   fail "terminal: the run was not shown in the terminal: $pane"
 
 report_checks "no display"
