@@ -16,6 +16,7 @@
 #include "platform/build_info.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
+#include "platform/timeline.h"
 #include "platform/window/window_presenter.h"
 #include "services/errors.h"
 
@@ -72,7 +73,7 @@ bool has_argument(int argc, char** argv, const char* wanted) {
 // The presenter the choice makes; nullptr with a line on standard error when none shows
 // the run. A choice forced that cannot be had sets cannot_show.
 std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice choice,
-                                            bool& cannot_show) {
+                                            bool& cannot_show, bool& screen_watched) {
   std::string no_window, no_terminal;
   if (choice == presenter_choice::none) return nullptr;
   if (choice != presenter_choice::terminal) {
@@ -80,6 +81,7 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
     if (window) {
       // Text the program prints goes on the screen even when standard output is a file.
       services::set_screen_watched(true);
+      screen_watched = true;
       return window;
     }
     if (choice == presenter_choice::window) {
@@ -128,8 +130,12 @@ std::optional<presenter_choice> presenter_choice_named(const char* value) {
 std::string help_text(const program& p, const program_guide& guide) {
   const std::string name = p.name;
   std::string text = name + " " + build_info::version + "\n" + guide.summary + "\n\n";
-  text += "Usage: " + name + " [--help | --version]\n";
-  text += "It takes no other arguments and ignores anything else on its command line.\n\n";
+  text += "Usage: " + name + " [--start SECONDS] [--help | --version]\n";
+  text += "It takes no other arguments and ignores anything else on its command line.\n";
+  text +=
+      "  --start SECONDS   open the run at this virtual time (decimal, as 12 or 2.5): the\n"
+      "                    frame korvan-record --until SECONDS records; past the end, the\n"
+      "                    screen the program leaves\n\n";
   text += "Data: read from the current folder:\n  " + std::string(guide.data_files) + "\n";
   text += "./play " + name + " makes them in build/data and runs the program there; an\n";
   text += "installed copy keeps them in " + std::string(build_info::installed_data_folder) +
@@ -142,16 +148,48 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "Keys of the program:\n" + std::string(guide.program_keys);
   text += "Keys of the window, never seen by the program:\n" + std::string(window_keys);
   text += "Keys of the terminal, never seen by the program:\n" + std::string(terminal_keys);
+  text += "Keys of the timeline, in the window and the terminal, never seen by the program:\n" +
+          std::string(timeline_keys_help);
+  text +=
+      "A jump is the run made again from its start, unseen, up to the moment, with the keys\n"
+      "typed before it at their times; a key typed after the moment jumped back to is gone,\n"
+      "and the run goes on as the keys left make it. Chapters: the phases of the program.\n";
   text += "\nEnvironment:\n";
   text += "  KORVAN_PRESENTER  window, terminal or none: show the run there or nowhere; one\n";
   text += "                    that cannot be had is an error (exit status 2)\n";
   text += terminal_environment;
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
-  text += "cannot be had.\n";
+  text += "cannot be had or --start has no time (negative, empty or not decimal seconds).\n";
   return text;
 }
 
 namespace {
+
+// The time of --start SECONDS (or --start=SECONDS); 0 without it. A time that is none is
+// said on standard error and gives nullopt.
+std::optional<machine::dots> start_time(const program& p, int argc, char** argv) {
+  machine::dots start = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i]) continue;
+    const std::string_view arg = argv[i];
+    std::optional<std::string_view> value;
+    if (arg == "--start")
+      value = i + 1 < argc && argv[i + 1] ? std::string_view(argv[++i]) : std::string_view();
+    else if (arg.starts_with("--start="))
+      value = arg.substr(8);
+    if (!value) continue;
+    const std::optional<machine::dots> t = seconds_of(*value);
+    if (!t) {
+      std::fprintf(stderr,
+                   "%s: bad time for --start: '%.*s' (decimal seconds, as 12 or 2.5, at most "
+                   "1000000)\n",
+                   p.name, static_cast<int>(value->size()), value->data());
+      return std::nullopt;
+    }
+    start = *t;
+  }
+  return start;
+}
 
 int run_shown(const program& p, int argc, char** argv, const program_guide& guide) {
   if (has_argument(argc, argv, "--help")) {
@@ -169,16 +207,20 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
                  presenter_variable, asked);
     return cannot_show_status;
   }
+  const std::optional<machine::dots> start = start_time(p, argc, argv);
+  if (!start) return cannot_show_status;
   start_machine(p.identity);
-  services::set_redirection(counts_as_redirected_input(STDIN_FILENO),
-                            counts_as_redirected_output(STDOUT_FILENO));
+  run_setup setup;
+  setup.input_redirected = counts_as_redirected_input(STDIN_FILENO);
+  setup.output_redirected = counts_as_redirected_output(STDOUT_FILENO);
+  services::set_redirection(setup.input_redirected, setup.output_redirected);
   bool cannot_show = false;
-  std::unique_ptr<presenter> shown = chosen_presenter(p, *choice, cannot_show);
+  std::unique_ptr<presenter> shown =
+      chosen_presenter(p, *choice, cannot_show, setup.screen_watched);
   if (cannot_show) return cannot_show_status;
-  install_presenter(shown.get());
-  const int status = run_steps(p);
-  install_presenter(nullptr);
-  return status;
+  if (!shown) return run_steps(p);
+  setup.sink = shown->standard_output_sink();
+  return run_on_timeline(p, *shown, setup, *start);
 }
 }  // namespace
 

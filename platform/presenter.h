@@ -7,6 +7,7 @@
 
 #include "display/display_state.h"
 #include "machine/clock.h"
+#include "services/errors.h"
 
 namespace platform {
 
@@ -20,6 +21,16 @@ struct presenter {
   // The program has ended (after end_program's screen restore). A presenter may keep a
   // text screen on view until a key, as the PC's screen kept it.
   virtual void finish(const display::display_state& /*state*/) {}
+  // The run has been made up to a moment the viewer asked for (platform/timeline.h): show
+  // its frame at once and take up the pace afresh from it. With paused, the viewer's
+  // pause holds on: the presenter holds the run here, as its pause key does.
+  virtual void show_moment(const display::display_state& state, machine::dots time,
+                           bool /*paused*/) {
+    present(state, time);
+  }
+  // Where the program's standard output goes while this presenter shows the run
+  // (nullptr: the process's standard output).
+  virtual services::output_sink standard_output_sink() const { return nullptr; }
 };
 
 // Makes a presenter current: its present() runs at every virtual refresh, its pump()

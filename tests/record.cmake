@@ -4,3 +4,5 @@ target_link_libraries(record_test PRIVATE capture)
 add_dependencies(record_test korvan-record)
 target_link_libraries(record_faults_test PRIVATE capture)
 add_dependencies(record_faults_test korvan-record)
+# The timeline's frames are compared with korvan-record's PNGs.
+add_dependencies(timeline_test korvan-record)

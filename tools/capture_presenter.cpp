@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/display_state.h"
+#include "platform/timeline.h"
 #include "services/errors.h"
 #include "tools/gif_writer.h"
 #include "tools/scaled_picture.h"
@@ -236,8 +237,13 @@ void capture_presenter::release_held() {
   held_blank.clear();
 }
 
-void capture_presenter::feed(const display::display_state& state, machine::dots time) {
+machine::dots capture_presenter::shown_at(machine::dots time) const {
+  return std::max<machine::dots>(0, time - platform::moment_of(settings.start_time));
+}
+
+void capture_presenter::feed(const display::display_state& state, machine::dots run_time) {
   if ((!gif && !video) || generation == fed_generation) return;
+  const machine::dots time = shown_at(run_time);
   fed_generation = generation;
   if (screen_is_blank(state)) {
     if (held_blank.size() >= held_blank_limit) release_held();
@@ -250,6 +256,7 @@ void capture_presenter::feed(const display::display_state& state, machine::dots 
 
 void capture_presenter::present(const display::display_state& state, machine::dots refresh_time) {
   if (settings.stop_time && refresh_time > *settings.stop_time) return;
+  if (refresh_time < platform::moment_of(settings.start_time)) return;
   // --realtime: the one pace of the presenters that show a run as it happens.
   if (settings.realtime) platform::keep_pace(pace, refresh_time);
   render(state, refresh_time);
@@ -259,6 +266,7 @@ void capture_presenter::present(const display::display_state& state, machine::do
 
 void capture_presenter::after_operation(const display::display_state& state, machine::dots now) {
   if (!settings.every_change || state.visible_changes == captured_changes) return;
+  if (now < platform::moment_of(settings.start_time)) return;
   captured_changes = state.visible_changes;
   if (!visible_content_changed(state)) return;
   render(state, now);
@@ -295,7 +303,7 @@ void capture_presenter::close(machine::dots end_time, bool program_ended) {
   files.finish();
   if (!gif && !video) return;
   // A run that ends blank ends where the screen went blank, holding what was there.
-  machine::dots end = end_time;
+  machine::dots end = shown_at(end_time);
   if (!delivered_any)
     release_held();
   else if (!held_blank.empty())

@@ -31,6 +31,9 @@ struct capture_settings {
   bool realtime = false;
   // No refresh after this virtual time is captured.
   std::optional<machine::dots> stop_time;
+  // Nothing before the moment of this virtual time (platform::moment_of) is captured: the
+  // frame files are numbered from it, the GIF and the videos begin there.
+  machine::dots start_time = 0;
   // The pictures a second of the videos (the y4m stream and the video file).
   frame_rate video_rate = refresh_rate;
   // Threads for PNG compression and video encoding; 0 for one per core.
@@ -97,6 +100,8 @@ class capture_presenter : public platform::presenter {
   void feed(const display::display_state& state, machine::dots time);
   void deliver(machine::dots time, const platform::native_frame& frame);
   void release_held();
+  // A time of the run as the GIF and the videos count it, from the start time.
+  machine::dots shown_at(machine::dots time) const;
 
   capture_settings settings;
   frame_files files;

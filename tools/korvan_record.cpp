@@ -22,6 +22,7 @@
 
 #include "platform/build_info.h"
 #include "platform/output_file.h"
+#include "platform/timeline.h"
 #include "tools/output_paths.h"
 #include "tools/recording.h"
 #include "tools/video_writer.h"
@@ -93,6 +94,12 @@ void print_help() {
       "                    character, a decimal code of two or three digits (27 is Esc),\n"
       "                    or 0,SCAN for an extended key\n"
       "  --until TIME      stop the run at virtual TIME seconds (decimal, as 12 or 2.5)\n"
+      "  --from TIME       begin every output at virtual TIME seconds: the frame files are\n"
+      "                    numbered from the last refresh at or before it (000000 is that\n"
+      "                    frame, the frame korvan-record --until TIME ends with), the GIF\n"
+      "                    and the videos start there. The run itself is made from the\n"
+      "                    start, unseen before TIME, with every --key. A TIME past the\n"
+      "                    end gives the screen the program leaves. At most --until.\n"
       "  --data DIR        run in DIR (default: the data folder next to this tool when there\n"
       "                    is one, else the installed data, %s)\n"
       "  --realtime        pace the run to the wall clock, as a window would\n"
@@ -133,20 +140,16 @@ struct options {
   tools::capture_settings capture;
   std::vector<tools::timed_key> keys;
   std::optional<machine::dots> until;
+  std::optional<machine::dots> from;
 };
 
 // Seconds in decimal: digits, at most one point, nothing else (no sign, exponent, hex).
 machine::dots parse_time(std::string_view text, const char* what) {
-  const bool digits_only = !text.empty() && text != "." &&
-                           std::all_of(text.begin(), text.end(),
-                                       [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
-                           std::count(text.begin(), text.end(), '.') <= 1;
-  const std::string copy(text);
-  const double seconds = digits_only ? std::strtod(copy.c_str(), nullptr) : -1;
-  if (!digits_only || seconds > 1e6)
-    throw usage_error(std::string("bad time for ") + what + ": '" + copy +
+  const std::optional<machine::dots> time = platform::seconds_of(text);
+  if (!time)
+    throw usage_error(std::string("bad time for ") + what + ": '" + std::string(text) +
                       "' (decimal seconds, at most 1000000)");
-  return std::llround(seconds * machine::dots_per_second);
+  return *time;
 }
 
 int parse_int(std::string_view text, int low, int high, const std::string& what) {
@@ -236,6 +239,8 @@ options parse_options(int argc, char** argv) {
       o.keys.push_back(parse_key(value()));
     else if (arg == "--until")
       o.until = parse_time(value(), "--until");
+    else if (arg == "--from")
+      o.from = parse_time(value(), "--from");
     else if (arg.starts_with("-") && arg != "-")
       throw usage_error("unknown option " + std::string(arg));
     else if (o.program.empty())
@@ -261,7 +266,10 @@ options parse_options(int argc, char** argv) {
   std::stable_sort(
       o.keys.begin(), o.keys.end(),
       [](const tools::timed_key& a, const tools::timed_key& b) { return a.time < b.time; });
+  if (o.from && o.until && *o.from > *o.until)
+    throw usage_error("--from comes after --until: nothing would be recorded");
   o.capture.stop_time = o.until;
+  o.capture.start_time = o.from.value_or(0);
   return o;
 }
 
@@ -287,6 +295,7 @@ long files_to_write(const tools::recording_request& request) {
   counting.capture = {};
   counting.capture.every_change = request.capture.every_change;
   counting.capture.stop_time = request.capture.stop_time;
+  counting.capture.start_time = request.capture.start_time;
   counting.program_output = discard;
   counting.progress = false;
   const tools::recording_result run = tools::record_run(counting);

@@ -8,6 +8,7 @@
 #include "korvan5/korvan5.h"
 #include "machine/keyboard_queue.h"
 #include "platform/presenter.h"
+#include "platform/timeline.h"
 
 namespace tools {
 namespace {
@@ -81,7 +82,8 @@ recording_result record_run(const recording_request& request) {
   platform::install_presenter(&capture);
   machine::set_operation_hook(after_operation);
   watch_program_end(&capture);
-  capture.capture(display::view(), 0);
+  // The start-up screen is the frame at 0.
+  if (platform::moment_of(request.capture.start_time) == 0) capture.capture(display::view(), 0);
 
   recording_result result;
   try {

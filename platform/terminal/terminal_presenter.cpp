@@ -26,6 +26,7 @@
 #include "platform/terminal/terminal_diff.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_pixels.h"
+#include "platform/timeline.h"
 #include "services/errors.h"
 
 namespace platform {
@@ -255,6 +256,16 @@ bool same_terminal(int a, int b) {
 }
 
 constexpr std::string_view pause_line = " Paused. Ctrl+P goes on, Ctrl+Q quits. ";
+// The pause line with the timeline's position, when it fits.
+std::string pause_line_text(int columns) {
+  const std::string position = timeline_position();
+  const std::string full = position.empty()
+                               ? std::string(pause_line)
+                               : " Paused at " + position + ". Ctrl+P goes on, , and . step. ";
+  if (full.size() <= static_cast<std::size_t>(columns)) return full;
+  if (pause_line.size() <= static_cast<std::size_t>(columns)) return std::string(pause_line);
+  return "Paused";
+}
 
 class terminal_presenter final : public presenter {
  public:
@@ -337,16 +348,32 @@ class terminal_presenter final : public presenter {
           hold_paused();
           break;
         case terminal_key::key:
-          machine::push_key(key.key_string);  // a full queue drops the key, as the PC's did
+          // The timeline's keys are the presenter's; a full queue drops a key, as the PC's did.
+          if (const timeline_action action = timeline_action_of(key.key_string, false);
+              action != timeline_action::none)
+            ask(action, false);
+          else
+            type_key(key.key_string);
           break;
         default:
           take_late_answer(key);
           break;
       }
     }
+    carry_out();
   }
 
   void finish(const display::display_state& state) override { leave(&state); }
+
+  void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
+    pace_ = pace{};
+    next_frame_ = {};
+    drawn_ = false;
+    present(state, time);
+    if (paused) hold_paused();
+  }
+
+  services::output_sink standard_output_sink() const override { return hold_output; }
 
  private:
   struct signature {
@@ -522,7 +549,14 @@ class terminal_presenter final : public presenter {
           drawn_ = false;  // the line goes at the next frame
           return;
         }
+        if (input.kind == terminal_key::key) ask(timeline_action_of(input.key_string, true), true);
         take_late_answer(input);
+      }
+      // A step or a jump on leaves the pause; the moment comes back paused.
+      if (carry_out()) {
+        resume_pace(pace_);
+        drawn_ = false;
+        return;
       }
     }
   }
@@ -534,8 +568,7 @@ class terminal_presenter final : public presenter {
         shown_.columns == columns_ && shown_.rows == rows_ ? shown_ : blank_grid(columns_, rows_);
     const rgb8 ink{0, 0, 0}, paper{170, 170, 170};
     const int row = rows_ - 1;
-    const std::string_view text =
-        pause_line.size() <= static_cast<std::size_t>(columns_) ? pause_line : "Paused";
+    const std::string text = pause_line_text(columns_);
     const int start = std::max(0, (columns_ - static_cast<int>(text.size())) / 2);
     for (int c = 0; c < columns_; ++c) {
       const int at = c - start;

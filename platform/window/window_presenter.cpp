@@ -33,6 +33,7 @@
 #include "platform/frame_render.h"
 #include "platform/key_mapping.h"
 #include "platform/pacer.h"
+#include "platform/timeline.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_keys.h"
 #include "platform/window/software_renderer.h"
@@ -112,6 +113,7 @@ class window_presenter final : public presenter {
     shown_ = true;
     upload();
     draw();
+    show_position(false);
   }
 
   void pump() override {
@@ -121,6 +123,22 @@ class window_presenter final : public presenter {
     last_poll_ = now;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, false);
+    carry_out();
+  }
+
+  void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
+    pace_ = pace{};
+    frame_ = render_native(state, time);
+    shown_changes_ = state.visible_changes;
+    shown_mode_ = state.mode;
+    shown_phase_ = state.mode && state.mode->width == 0
+                       ? static_cast<long>(time / machine::dots_per_refresh / 8)
+                       : 0;
+    shown_ = true;
+    upload();
+    draw();
+    show_position(true);
+    if (paused) hold();
   }
 
   void finish(const display::display_state& state) override {
@@ -149,6 +167,7 @@ class window_presenter final : public presenter {
       SDL_Event event;
       while (SDL_PollEvent(&event))
         if (handle(event, true)) return;
+      carry_out();
       if (interrupted) return;
       SDL_Delay(20);
     }
@@ -182,6 +201,12 @@ class window_presenter final : public presenter {
         return false;
       case SDL_KEYDOWN: {
         const key_press press = key_press_of(event.key.keysym);
+        // The timeline's keys (platform/timeline.h) are the window's, never the program's.
+        if (const timeline_action action = timeline_action_of(key_string_of_press(press), paused_);
+            action != timeline_action::none) {
+          ask(action, paused_);
+          return false;
+        }
         switch (window_action_of(press)) {
           case window_action::toggle_fullscreen:
             if (!event.key.repeat) toggle_fullscreen();
@@ -209,14 +234,17 @@ class window_presenter final : public presenter {
         if (key.empty()) return false;
         if (finishing) return true;
         // Keys typed during the pause are not the program's.
-        if (!paused_) machine::push_key(key);
+        if (!paused_) type_key(key);
         return false;
       }
       case SDL_TEXTINPUT: {
         const std::vector<std::string> keys = key_strings_of_text(event.text.text);
         if (finishing) return !keys.empty();
-        if (!paused_) {
-          for (const std::string& key : keys) machine::push_key(key);
+        for (const std::string& key : keys) {
+          if (paused_)
+            ask(timeline_action_of(key, true), true);  // ',' and '.' step
+          else
+            type_key(key);
         }
         return false;
       }
@@ -232,15 +260,32 @@ class window_presenter final : public presenter {
   void hold() {
     pause_pace(pace_);
     paused_ = true;
-    SDL_SetWindowTitle(window_, (title_ + " (paused: Pause or Ctrl+P goes on)").c_str());
+    show_position(true);
     while (paused_) {
       if (interrupted) end();
       SDL_Event event;
       while (paused_ && SDL_PollEvent(&event)) handle(event, false);
+      // A step or a jump on leaves the pause; the moment comes back paused.
+      if (carry_out()) break;
       if (paused_) SDL_Delay(20);
     }
-    SDL_SetWindowTitle(window_, title_.c_str());
+    paused_ = false;
+    show_position(true);
     resume_pace(pace_);
+  }
+
+  // The title: the program, then the timeline's time, chapter and length, and the pause.
+  // Host: while the run plays it changes at most ten times a second.
+  void show_position(bool now) {
+    const auto wall = wall_clock::now();
+    if (!now && wall - last_title_ < std::chrono::milliseconds(100)) return;
+    last_title_ = wall;
+    const std::string position = timeline_position();
+    std::string title = position.empty() ? title_ : title_ + "  " + position;
+    if (paused_) title += "  (paused: Pause or Ctrl+P goes on; , and . step)";
+    if (title == shown_title_) return;
+    shown_title_ = title;
+    SDL_SetWindowTitle(window_, title.c_str());
   }
 
   void toggle_fullscreen() {
@@ -298,7 +343,8 @@ class window_presenter final : public presenter {
 
   double host_period_ = 1.0 / 60;
   pace pace_;
-  wall_clock::time_point last_shown_{}, last_poll_{};
+  wall_clock::time_point last_shown_{}, last_poll_{}, last_title_{};
+  std::string shown_title_;
 
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;

@@ -1,0 +1,250 @@
+// The timeline: a jump is a new run from the start, unseen, with the logged keys before
+// the moment; what it shows is the frame korvan-record --until records then. A presenter
+// driven in-process serves the live timeline as the window and the terminal do, and each
+// frame it is handed is compared with build/korvan-record's PNG of that moment.
+#include "platform/timeline.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "fixtures.h"
+#include "korvan4/korvan4.h"
+#include "korvan5/korvan5.h"
+#include "machine/clock.h"
+#include "platform/frame_render.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using machine::dots;
+using platform::timeline_action;
+
+constexpr dots refresh = machine::dots_per_refresh;
+constexpr dots second = machine::dots_per_second;
+
+const platform::program five{"korvan5", "korvan5", korvan5::identity(), korvan5::run};
+const platform::program four{"korvan4", "korvan4", korvan4::identity(), korvan4::run};
+
+struct rgb_frame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  friend bool operator==(const rgb_frame&, const rgb_frame&) = default;
+};
+
+rgb_frame rgb_of(const display::display_state& state, dots time) {
+  const platform::native_frame native = platform::render_native(state, time);
+  rgb_frame out{native.width, native.height, {}};
+  for (std::uint8_t index : native.indices) {
+    const platform::rgb8 c = native.palette[index];
+    out.rgb.insert(out.rgb.end(), {c.red, c.green, c.blue});
+  }
+  return out;
+}
+
+rgb_frame read_png(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  rgb_frame out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr);
+  return out;
+}
+
+std::string seconds_text(dots t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9f", machine::to_seconds(t));
+  return text;
+}
+
+// The frame `korvan-record PROGRAM --until T` ends with, with the same keys: its one PNG
+// from --from T.
+rgb_frame recorded(const platform::program& p, const fs::path& data, dots t,
+                   const platform::key_log& keys = {}) {
+  const fs::path out = fs::current_path() / "recorded";
+  fs::remove_all(out);
+  std::string command = std::string(KORVAN_BUILD_DIR) + "/korvan-record " + p.name + " --data " +
+                        data.string() + " --png " + out.string() + " --from " + seconds_text(t) +
+                        " --until " + seconds_text(t);
+  for (const platform::logged_key& key : keys)
+    command += " --key " + seconds_text(key.time) + ":" +
+               std::to_string(static_cast<unsigned char>(key.key[0]));
+  command += " >/dev/null 2>&1 </dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  return read_png(out / "000000.png");
+}
+
+// What a viewer does at each frame the timeline hands over: it asks for the next moment
+// and returns carry_out()'s answer, or false when it wants nothing more (the run ends).
+struct arrival {
+  dots time;
+  bool paused;
+  bool ended;
+  rgb_frame frame;
+};
+using next_request = std::function<bool(const arrival&)>;
+
+// The presenter a viewer drives: it shows nothing, keeps no pace and types the keys of
+// its script at their virtual times.
+struct scripted_presenter final : platform::presenter {
+  next_request after_arrival;
+  std::vector<arrival> arrivals;
+  std::vector<std::pair<dots, std::string>> keys_to_type;  // in order of time
+  std::size_t typed = 0;
+  bool done = false;
+
+  void present(const display::display_state&, dots refresh_time) override {
+    while (typed < keys_to_type.size() && keys_to_type[typed].first <= refresh_time)
+      platform::type_key(keys_to_type[typed++].second);
+  }
+  void pump() override {
+    if (done) services::end_program();
+  }
+  void show_moment(const display::display_state& state, dots time, bool paused) override {
+    arrived({time, paused, false, rgb_of(state, time)});
+  }
+  void finish(const display::display_state& state) override {
+    if (done) return;
+    const dots now = machine::virtual_now();
+    arrived({now, false, true, rgb_of(state, now)});
+  }
+  void arrived(arrival a) {
+    arrivals.push_back(std::move(a));
+    if (!after_arrival || !after_arrival(arrivals.back())) done = true;
+  }
+};
+
+// ---- Data ---------------------------------------------------------------------------
+
+const fs::path bundled = fs::path(KORVAN_BUILD_DIR) / "data";
+
+std::string picture(int seed) {
+  std::vector<std::uint8_t> pixels(64000);
+  for (std::size_t k = 0; k < pixels.size(); ++k)
+    pixels[k] = static_cast<std::uint8_t>(k / 320 * 3 + k % 320 / 7 + seed);
+  return fixtures::picture_file(pixels);
+}
+std::string numbers(int count, int seed) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += std::to_string((i * 7 + seed) % 251 + 1) + ((i + 1) % 12 == 0 ? "\r\n" : ",");
+  return text;
+}
+
+// Small data of the test's own, in the folder it makes.
+fs::path write_fixture_data(const fs::path& folder) {
+  fs::create_directories(folder);
+  int seed = 0;
+  for (const char* name :
+       {"ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic", "scape.pic", "later.pic"})
+    fixtures::write_file(folder / name, picture(seed += 37));
+  fixtures::write_file(folder / "korvan5.scr", numbers(12 * 40, 5));
+  fixtures::write_file(folder / "korvan4.txt", numbers(12 * 60, 9));
+  std::string map;
+  for (int k = 0; k < 255; ++k)
+    map += std::to_string(k % 64 * 4) + "," + std::to_string(k / 4 * 4) + "," +
+           std::to_string(252 - k % 61 * 4) + "\r\n";
+  fixtures::write_file(folder / "ice.map", map);
+  return folder;
+}
+
+// The program run live on the timeline in data, from start, driven by the presenter.
+int run_live(const platform::program& p, const fs::path& data, scripted_presenter& shown,
+             dots start = 0) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(data);
+  const int status = platform::run_on_timeline(p, shown, platform::run_setup{}, start);
+  fs::current_path(previous);
+  return status;
+}
+
+// A moment in the middle of every chapter, one just before its end, and one past the end.
+std::vector<dots> moments_in_every_phase(const platform::program& p, const fs::path& data) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(data);
+  const platform::chapter_table table = platform::find_chapters(p, {});
+  fs::current_path(previous);
+  std::vector<dots> moments;
+  for (std::size_t i = 0; i < table.chapters.size(); ++i) {
+    const dots end = i + 1 < table.chapters.size() ? table.chapters[i + 1].start : table.length;
+    moments.push_back((table.chapters[i].start + end) / 2);
+  }
+  moments.push_back(table.length - 3);
+  moments.push_back(table.length + 7 * second);
+  return moments;
+}
+
+// From a start past T, back to T, a step back, and forward to T again: each frame is the
+// one korvan-record --until records then.
+void expect_jumps_land_exactly(const platform::program& p, const fs::path& data) {
+  for (const dots t : moments_in_every_phase(p, data)) {
+    SCOPED_TRACE(std::string(p.name) + " at " + seconds_text(t) + " s in " + data.string());
+    const dots later = t + 5 * second;
+    scripted_presenter shown;
+    int step = 0;
+    shown.after_arrival = [&](const arrival&) {
+      switch (step++) {
+        case 0:
+          platform::ask_moment(t, false);  // a jump back
+          break;
+        case 1:
+          platform::ask(timeline_action::step_back, true);
+          break;
+        case 2:
+          platform::ask_moment(t, true);  // a jump forward, paused
+          break;
+        default:
+          return false;
+      }
+      return platform::carry_out();
+    };
+    run_live(p, data, shown, later);
+    ASSERT_FALSE(shown.arrivals.empty());
+    const arrival& first = shown.arrivals[0];
+    EXPECT_EQ(first.frame, recorded(p, data, later)) << "the start past T";
+    if (shown.arrivals.size() == 1) {
+      // Past the end: the screen the program leaves, from which no jump goes further.
+      EXPECT_TRUE(first.ended);
+      EXPECT_EQ(first.frame, recorded(p, data, t));
+      continue;
+    }
+    const bool at_start = platform::moment_of(t) == 0;
+    ASSERT_EQ(shown.arrivals.size(), at_start ? 2u : 4u);
+    EXPECT_EQ(shown.arrivals[1].time, platform::moment_of(t));
+    EXPECT_EQ(shown.arrivals[1].frame, recorded(p, data, t)) << "the jump back";
+    if (at_start) continue;  // no step back before the start
+    EXPECT_EQ(shown.arrivals[2].time, platform::moment_of(t) - refresh);
+    EXPECT_TRUE(shown.arrivals[2].paused);
+    EXPECT_EQ(shown.arrivals[2].frame, recorded(p, data, platform::moment_of(t) - refresh))
+        << "the step back";
+    EXPECT_EQ(shown.arrivals[3].frame, recorded(p, data, t)) << "the jump forward";
+  }
+}
+
+}  // namespace
+
+TEST(Timeline, JumpsOnTheBundledDataShowWhatTheRecorderRecords) {
+  expect_jumps_land_exactly(five, bundled);
+  expect_jumps_land_exactly(four, bundled);
+}
+
+TEST(Timeline, JumpsOnSmallDataShowWhatTheRecorderRecords) {
+  const fixtures::scratch_folder folder;
+  const fs::path data = write_fixture_data(folder.path / "data");
+  expect_jumps_land_exactly(five, data);
+  expect_jumps_land_exactly(four, data);
+}
