@@ -74,7 +74,8 @@ std::string seconds_text(dots t) {
 // from --from T.
 rgb_frame recorded(const platform::program& p, const fs::path& data, dots t,
                    const platform::key_log& keys = {}) {
-  const fs::path out = fs::current_path() / "recorded";
+  static const fixtures::scratch_folder scratch;  // for as long as the tests run
+  const fs::path out = scratch.path / "recorded";
   fs::remove_all(out);
   std::string command = std::string(KORVAN_BUILD_DIR) + "/korvan-record " + p.name + " --data " +
                         data.string() + " --png " + out.string() + " --from " + seconds_text(t) +
