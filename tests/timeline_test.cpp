@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,12 +71,24 @@ std::string seconds_text(dots t) {
   return text;
 }
 
+// A folder for the recorder's output, removed at exit.
+const fs::path& recordings_folder() {
+  static const struct folder {
+    fs::path path;
+    folder() {
+      std::string pattern = (fs::temp_directory_path() / "korvan-timeline-XXXXXX").string();
+      path = mkdtemp(pattern.data());
+    }
+    ~folder() { fs::remove_all(path); }
+  } made;
+  return made.path;
+}
+
 // The frame `korvan-record PROGRAM --until T` ends with, with the same keys: its one PNG
 // from --from T.
 rgb_frame recorded(const platform::program& p, const fs::path& data, dots t,
                    const platform::key_log& keys = {}) {
-  static const fixtures::scratch_folder scratch;  // for as long as the tests run
-  const fs::path out = scratch.path / "recorded";
+  const fs::path out = recordings_folder() / "recorded";
   fs::remove_all(out);
   std::string command = std::string(KORVAN_BUILD_DIR) + "/korvan-record " + p.name + " --data " +
                         data.string() + " --png " + out.string() + " --from " + seconds_text(t) +
