@@ -102,8 +102,8 @@ rgb_frame recorded(const platform::program& p, const fs::path& data, dots t,
   return read_png(out / "000000.png");
 }
 
-// What a viewer does at each frame the timeline hands over: it asks for the next moment
-// and returns carry_out()'s answer, or false when it wants nothing more (the run ends).
+// What a viewer does at each frame the timeline hands over: true to go on (after asking
+// for a moment, carry_out()'s answer), false to end the run.
 struct arrival {
   dots time;
   bool paused;
@@ -119,11 +119,19 @@ struct scripted_presenter final : platform::presenter {
   std::vector<arrival> arrivals;
   std::vector<std::pair<dots, std::string>> keys_to_type;  // in order of time
   std::size_t typed = 0;
+  // A moment asked for while the run plays, at the first refresh at or after a time.
+  std::optional<std::pair<dots, dots>> jump_while_playing;
   bool done = false;
 
   void present(const display::display_state&, dots refresh_time) override {
     while (typed < keys_to_type.size() && keys_to_type[typed].first <= refresh_time)
       platform::type_key(keys_to_type[typed++].second);
+    if (jump_while_playing && jump_while_playing->first <= refresh_time) {
+      const dots to = jump_while_playing->second;
+      jump_while_playing.reset();
+      platform::ask_moment(to, false);
+      platform::carry_out();
+    }
   }
   void pump() override {
     if (done) services::end_program();
@@ -261,4 +269,91 @@ TEST(Timeline, JumpsOnSmallDataShowWhatTheRecorderRecords) {
   const fs::path data = write_fixture_data(folder.path / "data");
   expect_jumps_land_exactly(five, data);
   expect_jumps_land_exactly(four, data);
+}
+
+// korvan4's scroller ends after its pass when Esc comes. A jump back before the Esc typed
+// drops it from the log, and the run goes on as if it had never come; a jump back to after
+// it keeps it. Each frame is the recorder's with the keys left.
+TEST(Timeline, AnEscBeforeTheMomentIsKeptAndOneAfterItIsGone) {
+  const dots start = 3 * second, esc = 4 * second, late = 9 * second;
+  for (const bool back_before_esc : {true, false}) {
+    SCOPED_TRACE(back_before_esc ? "back before the Esc" : "back to after the Esc");
+    const dots back_to = back_before_esc ? 3 * second + second / 2 : 6 * second;
+    scripted_presenter shown;
+    shown.keys_to_type = {{esc, "\x1b"}};
+    shown.jump_while_playing = {{late, back_to}};
+    platform::key_log log_at_return;
+    int step = 0;
+    shown.after_arrival = [&](const arrival&) {
+      // The start plays on; at the moment jumped back to, on to the late one; then the end.
+      if (step++ == 0) return true;
+      if (step != 2) return false;
+      log_at_return = platform::logged_keys();
+      platform::ask_moment(late, false);
+      return platform::carry_out();
+    };
+    run_live(four, bundled, shown, start);
+    ASSERT_EQ(shown.arrivals.size(), 3u);
+    EXPECT_EQ(shown.arrivals[0].frame, recorded(four, bundled, start));
+    if (back_before_esc) {
+      EXPECT_TRUE(log_at_return.empty());
+    } else {
+      ASSERT_EQ(log_at_return.size(), 1u);
+      EXPECT_EQ(log_at_return[0].key, "\x1b");
+      EXPECT_GE(log_at_return[0].time, esc);
+      EXPECT_LT(log_at_return[0].time, esc + refresh);
+    }
+    EXPECT_EQ(shown.arrivals[1].frame, recorded(four, bundled, back_to, log_at_return));
+    EXPECT_EQ(shown.arrivals[2].frame, recorded(four, bundled, late, log_at_return));
+    // The Esc makes a difference at the late moment: the scroller has ended with it.
+    const platform::key_log with_esc = {{esc, "\x1b"}};
+    EXPECT_EQ(shown.arrivals[2].frame == recorded(four, bundled, late, with_esc), !back_before_esc);
+  }
+}
+
+// The chapters: every phase of both programs found on the bundled data, in order, named
+// as the table names them; Page Down from the start goes through them one by one and
+// Page Up comes back, each frame the recorder's at the chapter's start.
+TEST(Timeline, ChaptersAreThePhasesInOrderAndPageKeysGoThroughThem) {
+  for (const platform::program* p : {&five, &four}) {
+    SCOPED_TRACE(p->name);
+    const fs::path previous = fs::current_path();
+    fs::current_path(bundled);
+    const platform::chapter_table table = platform::find_chapters(*p, {});
+    fs::current_path(previous);
+    const auto phases = platform::phases_of(*p);
+    ASSERT_EQ(table.chapters.size(), phases.size());
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+      EXPECT_STREQ(table.chapters[i].name, phases[i].name);
+      EXPECT_EQ(table.chapters[i].start % refresh, 0);
+      if (i > 0) {
+        EXPECT_GT(table.chapters[i].start, table.chapters[i - 1].start);
+      }
+    }
+    EXPECT_GT(table.length, table.chapters.back().start);
+
+    scripted_presenter shown;
+    std::size_t downs = 0;
+    shown.after_arrival = [&](const arrival& a) {
+      if (a.ended) return false;
+      if (downs + 1 < table.chapters.size()) {
+        ++downs;
+        platform::ask(timeline_action::next_chapter, false);
+      } else if (downs++ == table.chapters.size() - 1) {
+        platform::ask(timeline_action::previous_chapter, false);  // within a second of it
+      } else {
+        return false;
+      }
+      return platform::carry_out();
+    };
+    run_live(*p, bundled, shown);
+    ASSERT_EQ(shown.arrivals.size(), table.chapters.size() + 1);
+    EXPECT_EQ(shown.arrivals[0].time, 0);
+    for (std::size_t i = 1; i < table.chapters.size(); ++i) {
+      EXPECT_EQ(shown.arrivals[i].time, table.chapters[i].start);
+      EXPECT_EQ(shown.arrivals[i].frame, recorded(*p, bundled, table.chapters[i].start));
+    }
+    const std::size_t last = table.chapters.size() - 1;
+    EXPECT_EQ(shown.arrivals.back().time, table.chapters[last - 1].start);
+  }
 }
