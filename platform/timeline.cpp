@@ -266,14 +266,19 @@ chapter_table find_chapters(const program& p, const key_log& keys) {
   start_machine(p.identity);
   apply(run_setup{}, false);
   unseen_presenter unseen;
+  unseen.until = longest_chapter_run;
   const installed_unseen installed;
   feed = {&keys, 0};
   watch = phase_watch{phases_of(p), std::vector<bool>(phases_of(p).size()), &table, 0, 0xFFFF};
   install_presenter(&unseen);
   machine::set_operation_hook(watch_phases);
-  run_program_steps(p);
+  try {
+    run_program_steps(p);
+    table.length = machine::virtual_now();
+  } catch (const unseen_stop&) {
+    table.length = 0;
+  }
   watch = {};
-  table.length = machine::virtual_now();
   return table;
 }
 
@@ -319,7 +324,8 @@ int run_on_timeline(const program& p, presenter& shown, const run_setup& setup,
   live = live_timeline{};
   live.p = &p;
   live.setup = setup;
-  live.table = find_chapters(p, {});
+  const bool has_chapters = !phases_of(p).empty();
+  if (has_chapters) live.table = find_chapters(p, {});
   struct deactivate {
     ~deactivate() {
       machine::set_operation_hook(nullptr);
@@ -356,7 +362,7 @@ int run_on_timeline(const program& p, presenter& shown, const run_setup& setup,
     feed = {};
     // Keys typed at or after the moment are not part of the run made now.
     std::erase_if(live.keys, [&](const logged_key& k) { return k.time >= moment; });
-    if (live.keys != live.table_keys) {
+    if (has_chapters && live.keys != live.table_keys) {
       live.active = false;
       live.table = find_chapters(p, live.keys);
       live.table_keys = live.keys;
@@ -408,7 +414,7 @@ void ask(timeline_action action, bool paused) {
       break;
     }
     case timeline_action::next_chapter: {
-      to = live.table.length;
+      to = std::max(from, live.table.length);
       for (const chapter& c : live.table.chapters) {
         if (c.start > from) {
           to = c.start;
@@ -449,8 +455,9 @@ const key_log& logged_keys() { return live.keys; }
 const chapter_table& chapters() { return live.table; }
 
 std::string timeline_position() {
-  if (!live.active) return {};
-  std::string text = clock_text(live.on_view) + " / " + clock_text(live.table.length);
+  if (!live.active || phases_of(*live.p).empty()) return {};
+  std::string text = clock_text(live.on_view);
+  if (live.table.length > 0) text += " / " + clock_text(live.table.length);
   if (const chapter* c = chapter_at(live.table, live.on_view)) text += "  " + std::string(c->name);
   return text;
 }

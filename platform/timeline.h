@@ -87,12 +87,14 @@ struct chapter {
 };
 struct chapter_table {
   std::vector<chapter> chapters;  // in order of time; a phase never reached is left out
-  machine::dots length = 0;       // the virtual time at which the program ends
+  machine::dots length = 0;       // the virtual time at which the program ends; 0: unknown
 };
 
 // One unseen run to the end with the keys: where each phase began (the first time its
 // statement ran) and the run's whole length.
+// A run that goes on longer than longest_chapter_run has a length of 0: not known.
 chapter_table find_chapters(const program& p, const key_log& keys);
+constexpr machine::dots longest_chapter_run = 20 * 60 * machine::dots_per_second;
 
 // The chapter a moment lies in; nullptr when there is none.
 const chapter* chapter_at(const chapter_table& table, machine::dots t);
@@ -142,7 +144,8 @@ void ask_moment(machine::dots t, bool paused);
 // (leaving its pause: the moment is shown through show_moment, still paused).
 bool carry_out();
 // The frame on view's time, the chapter and the length, for a title or a status line:
-// "0:12.34 / 1:05.00  Wave scroller". Empty without a timeline.
+// "0:12.34 / 1:05.00  Wave scroller". Empty without a timeline, or for a program without
+// phases (a test's own), whose run is not made to its end for a length.
 std::string timeline_position();
 machine::dots moment_on_view();
 const key_log& logged_keys();

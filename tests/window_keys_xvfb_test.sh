@@ -23,7 +23,8 @@ start() {
   : >"$work/err"
   (cd "$folder" && exec timeout 60 "$@" </dev/null >"$work/out" 2>"$work/err") &
   program_pid=$!
-  window=$(timeout 15 xdotool search --sync --name "^$title\$" 2>/dev/null | head -n1)
+  # The timeline's time may follow the title.
+  window=$(timeout 15 xdotool search --sync --name "^$title(  .*)?\$" 2>/dev/null | head -n1)
 }
 
 # Waits up to ten seconds for the program to end; leaves its exit status in $status.
@@ -76,7 +77,7 @@ else
   xdotool keydown --window "$window" ctrl+q  # no key-up: the window is gone by then
   wait_for_end
   [ "$status" = 0 ] || fail "quit: korvan5 ended with '$status', not 0"
-  xdotool search --name "^korvan5\$" >/dev/null 2>&1 && fail "quit: the window is still there"
+  xdotool search --name "^korvan5(  .*)?\$" >/dev/null 2>&1 && fail "quit: the window is still there"
   [ -s "$work/err" ] && fail "quit: korvan5 wrote to standard error: $(cat "$work/err")"
 fi
 

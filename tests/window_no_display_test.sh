@@ -59,7 +59,7 @@ done
 status=0
 "$korvan4" --help >"$work/out" 2>"$work/err" || status=$?
 [ "$status" = 0 ] || fail "--help: exit status $status"
-grep -q "^Usage: korvan4 \[--help | --version\]$" "$work/out" || fail "--help: no usage line"
+grep -q "^Usage: korvan4 \[--start SECONDS\] \[--help | --version\]$" "$work/out" || fail "--help: no usage line"
 grep -q "Ctrl+Q" "$work/out" || fail "--help: the quit key is not listed"
 [ "$("$korvan4" --version)" = "$(head -n1 "$work/out")" ] || fail "--version: not the name and version"
 status=0

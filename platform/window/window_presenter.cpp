@@ -281,8 +281,9 @@ class window_presenter final : public presenter {
     if (!now && wall - last_title_ < std::chrono::milliseconds(100)) return;
     last_title_ = wall;
     const std::string position = timeline_position();
-    std::string title = position.empty() ? title_ : title_ + "  " + position;
-    if (paused_) title += "  (paused: Pause or Ctrl+P goes on; , and . step)";
+    std::string title = title_;
+    if (paused_) title += " (paused: Pause or Ctrl+P goes on; , and . step)";
+    if (!position.empty()) title += "  " + position;
     if (title == shown_title_) return;
     shown_title_ = title;
     SDL_SetWindowTitle(window_, title.c_str());
