@@ -112,7 +112,10 @@ enum class timeline_action {
   step_back,         // ',' while paused: one refresh back
   step_forward,      // '.' while paused: one refresh on
 };
-constexpr machine::dots seek_step = 5 * machine::dots_per_second;
+// Five seconds as whole refreshes (350, 4.994 s), so that back and on again come to the
+// frame they left.
+constexpr machine::dots seek_step = (5 * machine::dots_per_second + machine::dots_per_refresh / 2) /
+                                    machine::dots_per_refresh * machine::dots_per_refresh;
 // Page Up within this long of a chapter's start goes to the chapter before.
 constexpr machine::dots chapter_restart_window = machine::dots_per_second;
 
