@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -355,5 +357,108 @@ TEST(Timeline, ChaptersAreThePhasesInOrderAndPageKeysGoThroughThem) {
     }
     const std::size_t last = table.chapters.size() - 1;
     EXPECT_EQ(shown.arrivals.back().time, table.chapters[last - 1].start);
+  }
+}
+
+namespace {
+
+struct tool_result {
+  int status;
+  std::string err;
+};
+
+// A command in a folder, standard input closed and standard error kept.
+tool_result run_in(const fs::path& folder, const std::string& command) {
+  const fs::path err = recordings_folder() / "err.txt";
+  const std::string line =
+      "cd " + folder.string() + " && " + command + " >/dev/null 2>" + err.string() + " </dev/null";
+  const int raw = std::system(line.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, fixtures::read_file(err)};
+}
+
+tool_result record(const std::string& arguments) {
+  return run_in(bundled, std::string(KORVAN_BUILD_DIR) + "/korvan-record " + arguments);
+}
+
+std::vector<std::string> frame_files(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".png") files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// frames.txt's lines of frames: number, seconds, dots.
+std::vector<std::string> frame_times(const fs::path& folder) {
+  std::vector<std::string> times;
+  std::istringstream lines(fixtures::read_file(folder / "frames.txt"));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("#")) times.push_back(line.substr(line.find(' ') + 1));
+  return times;
+}
+
+}  // namespace
+
+// --from A: the frame files are the whole run's from the frame at A on, numbered from
+// 000000; the GIF lasts from A to --until; past the end, the screen the program leaves.
+TEST(Timeline, FromBeginsEveryOutputAtTheMoment) {
+  const fs::path out = recordings_folder();
+  fs::remove_all(out / "whole");
+  fs::remove_all(out / "part");
+  ASSERT_EQ(record("korvan5 --until 3 --png " + (out / "whole").string()).status, 0);
+  const tool_result part = record("korvan5 --from 2.5 --until 3 --png " + (out / "part").string() +
+                                  " --gif " + (out / "part.gif").string());
+  ASSERT_EQ(part.status, 0) << part.err;
+  const std::vector<std::string> whole_files = frame_files(out / "whole");
+  const std::vector<std::string> part_files = frame_files(out / "part");
+  const std::size_t first = static_cast<std::size_t>(platform::moment_of(2.5 * second) / refresh);
+  ASSERT_EQ(part_files.size(), whole_files.size() - first);
+  EXPECT_EQ(part_files.front(), "000000.png");
+  const std::vector<std::string> whole_times = frame_times(out / "whole");
+  EXPECT_EQ(
+      frame_times(out / "part"),
+      std::vector<std::string>(whole_times.begin() + static_cast<long>(first), whole_times.end()));
+  for (std::size_t i = 0; i < part_files.size(); ++i)
+    ASSERT_EQ(fixtures::read_file(out / "part" / part_files[i]),
+              fixtures::read_file(out / "whole" / whole_files[first + i]))
+        << part_files[i];
+  EXPECT_NE(part.err.find("part.gif: "), std::string::npos);
+  EXPECT_NE(part.err.find(", 0.50 s long"), std::string::npos) << part.err;
+
+  // Past the end: the last screen of the whole run.
+  fs::remove_all(out / "whole");
+  fs::remove_all(out / "late");
+  ASSERT_EQ(record("korvan4 --png " + (out / "whole").string()).status, 0);
+  ASSERT_EQ(record("korvan4 --from 500 --png " + (out / "late").string()).status, 0);
+  ASSERT_EQ(frame_files(out / "late").size(), 1u);
+  EXPECT_EQ(fixtures::read_file(out / "late/000000.png"),
+            fixtures::read_file(out / "whole" / frame_files(out / "whole").back()));
+}
+
+// Times that are none (negative, empty, not decimal) and --from after --until are
+// mistakes in how a tool is started: status 2 and a line that says so.
+TEST(Timeline, BadTimesForFromAndStartEndWithStatusTwo) {
+  for (const char* arguments : {"--from -1", "--from=", "--from", "--from 1e3", "--from x",
+                                "--from 0x1", "--from 2 --until 1", "--from 1:2"}) {
+    const tool_result run = record(std::string("korvan5 ") + arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_TRUE(run.err.starts_with("korvan-record: ")) << arguments << ": " << run.err;
+  }
+  EXPECT_EQ(record("korvan5 --from 1 --until 1").status, 0);
+  EXPECT_EQ(record("korvan5 --from=.5 --until 1.").status, 0);
+
+  for (const char* program : {"korvan5", "korvan4"}) {
+    const std::string run_program =
+        "KORVAN_PRESENTER=none " + std::string(KORVAN_BUILD_DIR) + "/" + program + " ";
+    for (const char* arguments : {"--start -1", "--start=", "--start", "--start 1e3", "--start x",
+                                  "--start=-0.5", "extra --start 2,5"}) {
+      const tool_result run = run_in(bundled, run_program + arguments);
+      EXPECT_EQ(run.status, 2) << program << " " << arguments;
+      EXPECT_NE(run.err.find(std::string(program) + ": bad time for --start: '"), std::string::npos)
+          << program << " " << arguments << ": " << run.err;
+    }
+    // A good time, and anything else still ignored.
+    EXPECT_EQ(run_in(bundled, run_program + "--start 2.5 --fast extra").status, 0) << program;
+    EXPECT_EQ(run_in(bundled, run_program + "--start=100").status, 0) << program;
   }
 }
