@@ -122,8 +122,8 @@ class timeline_presenter final : public presenter {
       if (refresh_time >= moment_) arrive(state, refresh_time);
       return;
     }
-    live.on_view = refresh_time;
     shown_.present(state, refresh_time);
+    live.on_view = refresh_time;
   }
 
   void pump() override {

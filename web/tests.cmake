@@ -13,9 +13,13 @@
 #                                            keys have web/tests/web_keys_test.cpp
 #   redirection_test                         the native executables' standard streams
 #   screenshot_test                          the window's screenshots (libpng)
+#   timeline_test                            compared with the native korvan-record's
+#                                            PNGs (libpng, child processes); the page's
+#                                            timeline has web/tests/timeline_test.mjs
 # Single tests that need another process or a thread skip themselves on the web, saying
 # why.
-set(not_on_the_web assets_test faults_test key_mapping_test redirection_test screenshot_test)
+set(not_on_the_web assets_test faults_test key_mapping_test redirection_test screenshot_test
+  timeline_test)
 file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})
@@ -41,7 +45,7 @@ add_test(NAME web_download_budget
   COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/budget_test.mjs ${site})
 find_program(KORVAN_CHROMIUM NAMES chromium chromium-browser google-chrome)
 if(KORVAN_CHROMIUM AND EXISTS ${CMAKE_SOURCE_DIR}/web/node_modules/playwright-core)
-  foreach(name frames play)
+  foreach(name frames play timeline)
     add_test(NAME web_${name}
       COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/${name}_test.mjs ${site}
         ${KORVAN_NATIVE_BUILD})

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "platform/frame_render.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
+#include "platform/timeline.h"
 #include "platform/web/web_keys.h"
 #include "services/errors.h"
 
@@ -30,6 +34,9 @@ EM_JS(void, page_show_frame, (const std::uint8_t* rgba, int width, int height, i
 EM_JS(void, page_print, (const char* utf8, int length),
       { Module.page.print(UTF8ToString(utf8, length)); });
 EM_JS(void, page_run_state, (int state), { Module.page.runState(state); });
+// The run has been made up to a moment the visitor asked for; its frame is on view.
+EM_JS(void, page_moment_shown, (double seconds, int paused),
+      { Module.page.momentShown(seconds, paused); });
 
 namespace platform {
 namespace {
@@ -51,6 +58,8 @@ struct run_stopped {};
 // program's steps are unwound, so these are only noted here and taken up by the steps.
 struct page_requests {
   std::vector<std::string> keys;
+  std::vector<timeline_action> timeline;  // the visitor's timeline keys and buttons
+  std::optional<machine::dots> seek;      // the seek bar
   bool stop = false;
   bool paused = false;  // by the visitor's pause key
   bool hidden = false;  // the page is not on view
@@ -105,10 +114,20 @@ class web_presenter final : public presenter {
   void pump() override {
     if (requests.stop) end();
     for (const std::string& key : requests.keys) {
-      machine::push_key(key);
-      last_key_time = machine::virtual_now();
+      if (type_key(key)) last_key_time = machine::virtual_now();
     }
     requests.keys.clear();
+    take_timeline_requests(false);
+  }
+
+  void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
+    if (settings_.until && time > *settings_.until) throw run_stopped{};
+    pace_ = pace{};
+    show_if_changed(state, time);
+    page_moment_shown(machine::to_seconds(time), paused ? 1 : 0);
+    requests.paused = paused;
+    if (!paused) page_run_state(static_cast<int>(run_state::playing));
+    hold_while_held();
   }
 
   void finish(const display::display_state& state) override {
@@ -117,10 +136,12 @@ class web_presenter final : public presenter {
     show_if_changed(state, time);
     page_run_state(static_cast<int>(run_state::ended));
     if (settings_.until) return;  // the clock stops where the run did
-    // The last screen stays on view, its cursor blinking, as the PC's screen kept it.
+    // The last screen stays on view, its cursor blinking, as the PC's screen kept it; a
+    // jump back from it makes the run again.
     const auto begun = wall_clock::now();
     while (!requests.stop) {
       yield_to_browser(finished_poll_ms);
+      take_timeline_requests(false);
       time = machine::virtual_now() +
              static_cast<machine::dots>(seconds(wall_clock::now() - begun).count() *
                                         machine::dots_per_second);
@@ -155,10 +176,21 @@ class web_presenter final : public presenter {
     while (requests.paused || requests.hidden) {
       if (requests.stop) end();
       yield_to_browser(held_poll_ms);
+      // A step or a jump on leaves the pause; the moment comes back paused.
+      if (take_timeline_requests(requests.paused)) break;
     }
     last_yield_ = wall_clock::now();
     resume_pace(pace_);
     page_run_state(static_cast<int>(run_state::playing));
+  }
+
+  // The visitor's seek bar, timeline keys and step buttons, made as the window makes them.
+  bool take_timeline_requests(bool paused) {
+    if (requests.seek) ask_moment(*requests.seek, paused);
+    requests.seek.reset();
+    for (const timeline_action action : requests.timeline) ask(action, paused);
+    requests.timeline.clear();
+    return carry_out();
   }
 
   // A graphics page shows the same picture until something visible changes; a text
@@ -230,11 +262,15 @@ int play_in_page(const program& p, const web_run_settings& settings) {
   services::set_redirection(false, !settings.presented);
   services::set_screen_watched(settings.presented);
   web_presenter shown(settings);
-  install_presenter(settings.presented ? &shown : nullptr);
   if (settings.presented) page_run_state(static_cast<int>(run_state::playing));
   int status = -1;
   try {
-    status = run_steps(p);
+    if (settings.presented) {
+      const run_setup setup{false, false, true, print_to_page};
+      status = run_on_timeline(p, shown, setup, settings.start);
+    } else {
+      status = run_steps(p);
+    }
   } catch (const run_stopped&) {
   } catch (...) {
     install_presenter(nullptr);
@@ -286,8 +322,50 @@ EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
       break;
   }
   if (k.key_strings.empty()) return -1;
-  for (const std::string& s : k.key_strings) platform::requests.keys.push_back(s);
-  return 0;
+  // The timeline's keys are the page's, never the program's.
+  bool timeline = false;
+  for (const std::string& s : k.key_strings) {
+    const platform::timeline_action action =
+        platform::timeline_action_of(s, platform::requests.paused);
+    if (action != platform::timeline_action::none) {
+      platform::requests.timeline.push_back(action);
+      timeline = true;
+    } else {
+      platform::requests.keys.push_back(s);
+    }
+  }
+  return timeline ? 5 : 0;
+}
+
+// The seek bar: the moment at this virtual time (seconds).
+EMSCRIPTEN_KEEPALIVE void korvan_seek(double seconds) {
+  platform::requests.seek = std::llround(std::max(0.0, seconds) * machine::dots_per_second);
+}
+// A timeline button: 1 back, 2 on, 3 the previous chapter, 4 the next, 5 the start, 6 a
+// refresh back, 7 a refresh on (the last two while paused), as platform::timeline_action.
+EMSCRIPTEN_KEEPALIVE void korvan_timeline_button(int action) {
+  if (action >= 1 && action <= 7)
+    platform::requests.timeline.push_back(static_cast<platform::timeline_action>(action));
+}
+// The timeline as the page shows it, JSON: the time on view, the length (0 while not
+// known) and the chapters, times in seconds.
+EMSCRIPTEN_KEEPALIVE const char* korvan_timeline() {
+  static std::string text;
+  // Nine decimals: a time read back to dots is the same refresh.
+  const auto seconds = [](machine::dots t) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.9f", machine::to_seconds(t));
+    return std::string(number);
+  };
+  const platform::chapter_table& table = platform::chapters();
+  text = "{\"onView\":" + seconds(platform::moment_on_view()) +
+         ",\"length\":" + seconds(table.length) + ",\"chapters\":[";
+  for (std::size_t i = 0; i < table.chapters.size(); ++i) {
+    text += std::string(i ? "," : "") + "{\"name\":\"" + table.chapters[i].name +
+            "\",\"start\":" + seconds(table.chapters[i].start) + "}";
+  }
+  text += "]}";
+  return text.c_str();
 }
 
 // Ends the run in progress (or the wait at its end screen).
