@@ -27,6 +27,7 @@ void apply(const run_setup& setup, bool shown) {
 struct key_feed {
   const key_log* keys = nullptr;
   std::size_t next = 0;
+  bool own_hook = false;  // the operation hook is deliver_due's, taken off when done
 };
 key_feed feed;
 
@@ -34,6 +35,17 @@ void deliver_due(machine::dots now) {
   if (!feed.keys) return;
   while (feed.next < feed.keys->size() && (*feed.keys)[feed.next].time <= now)
     machine::push_key((*feed.keys)[feed.next++].key);
+  // A run with no key left to type goes on without an operation hook, a third faster.
+  if (feed.own_hook && feed.next == feed.keys->size()) {
+    feed.own_hook = false;
+    machine::set_operation_hook(nullptr);
+  }
+}
+
+// The keys of a run, typed by the operation hook while any is left.
+void feed_keys(const key_log& keys) {
+  feed = {&keys, 0, !keys.empty()};
+  machine::set_operation_hook(keys.empty() ? nullptr : deliver_due);
 }
 
 // The unseen run reached its moment.
@@ -220,9 +232,8 @@ bool run_unseen(const program& p, const key_log& keys, std::optional<machine::do
   unseen_presenter unseen;
   if (until) unseen.until = moment_of(*until);
   const installed_unseen installed;
-  feed = {&keys, 0};
   install_presenter(&unseen);
-  machine::set_operation_hook(deliver_due);
+  feed_keys(keys);
   try {
     run_program_steps(p);
   } catch (const unseen_stop&) {
@@ -268,7 +279,7 @@ chapter_table find_chapters(const program& p, const key_log& keys) {
   unseen_presenter unseen;
   unseen.until = longest_chapter_run;
   const installed_unseen installed;
-  feed = {&keys, 0};
+  feed = {&keys, 0, false};
   watch = phase_watch{phases_of(p), std::vector<bool>(phases_of(p).size()), &table, 0, 0xFFFF};
   install_presenter(&unseen);
   machine::set_operation_hook(watch_phases);
@@ -348,9 +359,8 @@ int run_on_timeline(const program& p, presenter& shown, const run_setup& setup,
     live.ended = false;
     live.asked.reset();
     live.on_view = 0;
-    feed = {&live.keys, 0};
     install_presenter(&wrapper);
-    machine::set_operation_hook(deliver_due);
+    feed_keys(live.keys);
     try {
       return run_steps(steps);
     } catch (const timeline_jump& jump) {

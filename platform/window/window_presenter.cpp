@@ -275,7 +275,7 @@ class window_presenter final : public presenter {
   }
 
   // The title: the program, then the timeline's time, chapter and length, and the pause.
-  // Host: while the run plays it changes at most ten times a second.
+  // While the run plays it changes at most ten times a second.
   void show_position(bool now) {
     const auto wall = wall_clock::now();
     if (!now && wall - last_title_ < std::chrono::milliseconds(100)) return;
