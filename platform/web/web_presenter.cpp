@@ -46,8 +46,8 @@ using seconds = std::chrono::duration<double>;
 // An unpaced run, and a paced one that has fallen behind, still give the browser its
 // thread this often, so that the page paints and answers.
 constexpr auto longest_without_yield = std::chrono::milliseconds(16);
-// How often a held run (paused, or its page hidden) looks whether it may go on.
-constexpr unsigned held_poll_ms = 50;
+// How often a held run (paused, or its page hidden) looks whether it may go on, or step.
+constexpr unsigned held_poll_ms = 20;
 // How often the screen left at the end is drawn again for its cursor.
 constexpr unsigned finished_poll_ms = 20;
 
