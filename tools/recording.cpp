@@ -69,6 +69,7 @@ const platform::program* program_named(const std::string& name) {
 }
 
 recording_result record_run(const recording_request& request) {
+  const auto began = std::chrono::steady_clock::now();
   capture_presenter capture(request.capture);
   platform::start_machine(request.program->identity);
   // Keys come from the request alone; an error report must never wait for one.
@@ -96,7 +97,10 @@ recording_result record_run(const recording_request& request) {
   capture.close(result.end, !result.stopped);
   result.frames = capture.frames_captured();
   result.text_frames = capture.text_frames_captured();
-  result.outputs = capture.outputs();
+  result.wall_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double seconds = machine::to_seconds(result.end);
+  result.outputs = capture.summary({result.wall_seconds > 0 ? seconds / result.wall_seconds : 0});
   return result;
 }
 
