@@ -6,6 +6,7 @@
 #include <span>
 
 #include "display/display_state.h"
+#include "platform/frame_view.h"
 #include "services/errors.h"
 
 namespace tools {
@@ -35,21 +36,6 @@ void note_end_of_program() {
 }
 
 }  // namespace
-
-bool screen_is_blank(const display::display_state& state) {
-  const std::span<const std::uint8_t> bytes = visible_bytes(state);
-  if (state.mode->mode != 0)
-    return std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0;
-  const auto& cells = state.text_pages[state.visible_page];
-  const std::size_t count = bytes.size() / 2;
-  const int background = cells[0].attribute >> 4 & 7;
-  for (std::size_t i = 0; i < count; ++i) {
-    const display::text_cell cell = cells[i];
-    if (cell.character != 0 && cell.character != ' ' && cell.character != 255) return false;
-    if ((cell.attribute >> 4 & 7) != background) return false;
-  }
-  return true;
-}
 
 void watch_program_end(capture_presenter* capture) {
   watched = capture;
@@ -86,11 +72,10 @@ capture_presenter::~capture_presenter() {
 }
 
 void capture_presenter::render(const display::display_state& state, machine::dots time) {
-  // A graphics page shows the same picture until something visible changes; a text
-  // screen also changes with time (the blink and the cursor).
-  if (rendered && state.visible_changes == rendered_changes && state.mode->mode != 0) return;
+  const platform::view_key key = platform::key_of_view(state, time);
+  if (rendered && key == rendered_key) return;
   platform::native_frame next = platform::render_native(state, time);
-  rendered_changes = state.visible_changes;
+  rendered_key = key;
   if (rendered && next.width == native.width && next.height == native.height &&
       next.indices == native.indices && next.palette == native.palette)
     return;
@@ -165,7 +150,7 @@ void capture_presenter::release_held() {
 void capture_presenter::feed(const display::display_state& state, machine::dots time) {
   if (!takes_pictures || generation == fed_generation) return;
   fed_generation = generation;
-  if (screen_is_blank(state)) {
+  if (platform::single_colour_shown(state).has_value()) {
     if (held_blank.size() >= held_blank_limit) release_held();
     held_blank.push_back({time, native});
     return;

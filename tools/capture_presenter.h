@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
 #include "tools/picture_times.h"
@@ -96,7 +97,7 @@ class capture_presenter : public platform::presenter {
 
   platform::native_frame native;
   bool rendered = false;
-  std::uint64_t rendered_changes = 0;
+  platform::view_key rendered_key;
   long generation = 0;  // grows whenever the rendered frame differs from the one before
 
   // The frame files: what was captured last.
@@ -123,10 +124,6 @@ class capture_presenter : public platform::presenter {
 
   platform::pace pace;
 };
-
-// Whether the visible page shows nothing: one colour everywhere, or on a text screen
-// only blank characters on one background (the cursor aside).
-bool screen_is_blank(const display::display_state& state);
 
 // Makes `capture` see the screen as each program leaves it, before the end of the program
 // puts back the start-up screen; nullptr stops it.
