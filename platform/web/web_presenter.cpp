@@ -210,25 +210,19 @@ int play_in_page(const program& p, const web_run_settings& settings) {
     print_to_page("The data folder " + settings.folder + " is missing.\r\n");
     return 1;
   }
-  start_machine(p.identity);
   // The page shows the screen and what the program prints; keys come from the page.
-  services::set_standard_output_sink(print_to_page);
   // Without a presenter nobody sees the screen or types: the keyboard stays empty and
   // an error report must not wait for a key.
-  services::set_redirection(false, !settings.presented);
-  services::set_screen_watched(settings.presented);
+  start_run(p.identity, {.output_redirected = !settings.presented,
+                         .output = print_to_page,
+                         .screen_watched = settings.presented});
   web_presenter shown(settings);
-  install_presenter(settings.presented ? &shown : nullptr);
   if (settings.presented) page_run_state(static_cast<int>(run_state::playing));
   int status = -1;
   try {
-    status = run_steps(p);
+    status = run_presented(p, settings.presented ? &shown : nullptr);
   } catch (const run_stopped&) {
-  } catch (...) {
-    install_presenter(nullptr);
-    throw;
   }
-  install_presenter(nullptr);
   if (settings.presented && requests.stop) page_run_state(static_cast<int>(run_state::stopped));
   return status;
 }
