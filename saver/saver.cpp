@@ -102,11 +102,8 @@ void discard_output(std::string_view) {}
 
 // The length of a run, by a run unseen and unpaced to its end.
 machine::dots run_length(const platform::program& p) {
-  platform::install_presenter(nullptr);
-  platform::start_machine(p.identity);
-  services::set_redirection(false, true);
-  services::set_standard_output_sink(discard_output);
-  platform::run_steps(p);
+  platform::start_run(p.identity, {.output_redirected = true, .output = discard_output});
+  platform::run_presented(p, nullptr);
   return machine::virtual_now();
 }
 
@@ -300,16 +297,13 @@ int run_saver(const options& o) {
                    machine::to_seconds(opens_at));
     }
     const auto begun = std::chrono::steady_clock::now();
-    platform::start_machine(p.identity);
     // Host: standard output counts as redirected, so an error report never waits for a
     // key that no one types; a window's screen shows the report all the same.
-    services::set_redirection(false, true);
-    services::set_screen_watched(!terminal);
-    services::set_standard_output_sink(terminal ? sink : discard_output);
+    platform::start_run(p.identity, {.output_redirected = true,
+                                     .output = terminal ? sink : discard_output,
+                                     .screen_watched = !terminal});
     pass.start_pass(opens_at);
-    platform::install_presenter(&pass);
-    platform::run_steps(p);
-    platform::install_presenter(nullptr);
+    platform::run_presented(p, &pass);
     while (!stop_asked && !pass.quit() &&
            std::chrono::steady_clock::now() - begun < shortest_pass) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

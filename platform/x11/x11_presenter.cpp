@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/pacer.h"
 #include "services/errors.h"
 
@@ -64,16 +65,10 @@ class x11_presenter final : public presenter {
 
   void present(const display::display_state& state, machine::dots refresh_time) override {
     keep_pace(pace_, refresh_time);
-    const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(refresh_time / machine::dots_per_refresh / 8) : 0;
-    if (shown_ && !redraw_ && state.visible_changes == shown_changes_ &&
-        state.mode == shown_mode_ && phase == shown_phase_) {
-      return;
-    }
+    const view_key key = key_of_view(state, refresh_time);
+    if (shown_ && !redraw_ && key == shown_key_) return;
     frame_ = render_native(state, refresh_time);
-    shown_changes_ = state.visible_changes;
-    shown_mode_ = state.mode;
-    shown_phase_ = phase;
+    shown_key_ = key;
     shown_ = true;
     draw();
     if (log_frames_) {
@@ -145,9 +140,7 @@ class x11_presenter final : public presenter {
   std::vector<std::uint32_t> pixels_;
   std::uint64_t drawn_hash_ = 0;
   bool shown_ = false, redraw_ = false, gone_ = false;
-  std::uint64_t shown_changes_ = 0;
-  const display::mode_description* shown_mode_ = nullptr;
-  long shown_phase_ = -1;
+  view_key shown_key_{};
 };
 
 }  // namespace
