@@ -2,6 +2,9 @@
 //   index.html   for a static host: it loads korvan.js, which fetches korvan.wasm
 //   korvan.html  one file with everything in it, which opens from file:// too
 //   bench.html   the benchmark page (docs/benchmarks.md)
+//   korvan-player.js  the <korvan-player> element with the module and its binary inside:
+//                one file that any page loads, from a host or from file://
+//   embed.html   one player filling the page, for sites that embed a frame
 //
 //   node make_page.mjs SOURCE_DIR SITE
 import { readFileSync, writeFileSync } from "node:fs";
@@ -27,3 +30,15 @@ writeFileSync(join(site, "korvan.html"),
        `<script>\n${inScript(read(site, "korvan.js"))}\n</script>`));
 
 writeFileSync(join(site, "bench.html"), read(source, "bench.html"));
+
+// The module's factory and the binary are the player's own: inside one function, with
+// no CommonJS or AMD names in sight, they leave the host page's globals as they were.
+writeFileSync(join(site, "korvan-player.js"),
+  "// <korvan-player>: a running demo in any web page. Made by web/make_page.mjs from\n" +
+  "// web/player.js and the web build's module; docs/web.md tells its attributes.\n" +
+  "(function (exports, module, define) {\n" +
+  `var korvanWasm = "${wasm}";\n` +
+  `${read(site, "korvan.js")}\n` +
+  `(function () {\n${read(source, "player.js")}\n})();\n` +
+  "})();\n");
+writeFileSync(join(site, "embed.html"), read(source, "embed.html"));

@@ -45,7 +45,7 @@ endforeach()
 set(site ${CMAKE_BINARY_DIR}/web/site)
 add_test(NAME web_download_budget
   COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/budget_test.mjs ${site})
-set(browser_tests frames play timeline)
+set(browser_tests frames play timeline player)
 find_program(KORVAN_CHROMIUM NAMES chromium chromium-browser google-chrome)
 find_program(KORVAN_FIREFOX NAMES firefox-esr firefox)
 set(browsers)
@@ -69,8 +69,8 @@ foreach(browser ${browsers})
       "KORVAN_BROWSER=${browser};KORVAN_CHROMIUM=${KORVAN_CHROMIUM};KORVAN_FIREFOX=${KORVAN_FIREFOX}"
       TIMEOUT 300)
   endforeach()
-  # Its pace is measured against the wall clock: alone, not beside a busy test.
-  set_tests_properties(web_play${suffix} PROPERTIES RUN_SERIAL TRUE)
+  # Their pace is measured against the wall clock: alone, not beside a busy test.
+  set_tests_properties(web_play${suffix} web_player${suffix} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
 if(NOT browsers MATCHES chromium OR NOT browsers MATCHES firefox)
   message(WARNING "The browser tests need Chromium, Firefox ESR and web/node_modules "

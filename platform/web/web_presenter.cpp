@@ -236,7 +236,12 @@ class web_presenter final : public presenter {
 }  // namespace
 
 int play_in_page(const program& p, const web_run_settings& settings) {
+  // Whether the page (or a player in it) is out of view is the page's to say, not a
+  // run's: it holds from one run into the next, so a run held from its first frame on
+  // shows that frame and no other.
+  const bool hidden = requests.hidden;
   requests = page_requests{};
+  requests.hidden = hidden;
   last_key_time = -1;
   if (chdir(settings.folder.c_str()) != 0) {
     print_to_page("The data folder " + settings.folder + " is missing.\r\n");

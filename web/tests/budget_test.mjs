@@ -1,5 +1,6 @@
 // What a visitor downloads, gzipped, stays within 400 KB for both programs and their
-// data: the served page (index.html, korvan.js, korvan.wasm) and the single file.
+// data: the served page (index.html, korvan.js, korvan.wasm), the single file and the
+// player element (korvan-player.js).
 //   node budget_test.mjs SITE
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -22,5 +23,15 @@ test("the single file, which holds the same", () => {
   // It carries the module inside and fetches nothing.
   assert.ok(!/src="korvan\.js"/.test(html) && html.includes("korvanWasm"));
   const bytes = gzipped(["korvan.html"]);
+  assert.ok(bytes <= budget, `${bytes} bytes`);
+});
+
+test("the player's script, which holds the module: a second player fetches nothing more", () => {
+  const script = readFileSync(join(site, "korvan-player.js"), "utf8");
+  assert.ok(script.includes("korvanWasm") && script.includes("createKorvan"));
+  // The frame page loads the script alone.
+  const embed = readFileSync(join(site, "embed.html"), "utf8");
+  assert.deepEqual([...embed.matchAll(/<script src="([^"]+)"/g)].map((m) => m[1]), ["korvan-player.js"]);
+  const bytes = gzipped(["korvan-player.js"]);
   assert.ok(bytes <= budget, `${bytes} bytes`);
 });

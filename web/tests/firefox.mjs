@@ -26,6 +26,8 @@ function wrapPage(page, downloads) {
       return wrapped;
     },
     goto: (address) => page.goto(address),
+    emulateMedia: ({ reducedMotion }) =>
+      page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: reducedMotion }]),
     click: (selector) => page.click(selector),
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     // playwright's order: the function, its argument, the options.

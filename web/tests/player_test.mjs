@@ -1,0 +1,214 @@
+// The <korvan-player> element against the native build: two players and a frame on one
+// page each show at once the frame `korvan-record --until START` records; the one in view
+// plays at the wall clock's pace and the one out of view holds; reduced motion waits for
+// the play button; loop comes back to the frame at start; the player from file://; bad
+// attributes say so in the box and warn, nothing more.
+//   node player_test.mjs SITE NATIVE_BUILD
+import assert from "node:assert/strict";
+import { copyFileSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { test } from "node:test";
+import { browserName, frameDifference, recordedFrame, servedSession } from "./harness.mjs";
+
+const [site, nativeBuild] = process.argv.slice(2);
+const fixture = mkdtempSync(join(tmpdir(), "korvan-player-"));
+const session = servedSession({ "/": site, "/fixture/": fixture }, [fixture]);
+
+// A moment as the timeline takes it: the last refresh at or before a time.
+const dotsPerSecond = 25175000, refresh = 800 * 449;
+const momentSeconds = (seconds) =>
+  ((Math.floor(Math.round(seconds * dotsPerSecond) / refresh) * refresh) / dotsPerSecond).toFixed(9);
+const recorded = (program, start) => recordedFrame(nativeBuild, program, momentSeconds(start));
+const decoded = (f) => ({ width: f.width, height: f.height, rgba: Buffer.from(f.rgba, "base64") });
+
+// A page of players: the moments each shows are kept with their frames, from the first.
+function writeFixture(name, body) {
+  writeFileSync(join(fixture, name), `<!doctype html>
+<meta charset="utf-8">
+<link rel="icon" href="data:,">
+<style>body { margin: 0; } korvan-player { width: 400px; } .far { height: 3000px; }</style>
+<script>
+  window.moments = {};
+  document.addEventListener("korvan-moment", (event) => {
+    const player = event.target;
+    (window.moments[player.id] ??= []).push({ seconds: event.detail.seconds,
+      frame: player.frame(), at: performance.now() });
+  });
+</script>
+${body}`);
+}
+
+// Opens a page; what reaches its console beyond a warning, and its uncaught errors, are
+// its problems.
+async function open(address, { reducedMotion = false } = {}) {
+  const page = await session.browser.newPage({ viewport: { width: 1024, height: 900 } });
+  page.problems = [];
+  page.warnings = [];
+  page.on("pageerror", (error) => page.problems.push(String(error)));
+  page.on("console", (message) => {
+    const type = message.type();
+    if (type === "warning" || type === "warn") page.warnings.push(message.text());
+    else if (type === "error") page.problems.push(message.text());
+  });
+  if (reducedMotion) await page.emulateMedia({ reducedMotion: "reduce" });
+  await page.goto(address.startsWith("file:") ? address : session.server.url + address);
+  return page;
+}
+
+const momentsOf = (page, id) => page.evaluate((id) => window.moments[id]?.length ?? 0, id);
+async function waitForMoments(page, id, count, timeout = 30000) {
+  await page.waitForFunction(({ id, count }) => (window.moments[id]?.length ?? 0) >= count,
+    { id, count }, { polling: 20, timeout });
+}
+const shownMoment = async (page, id, n) =>
+  decoded(await page.evaluate(({ id, n }) => window.moments[id][n].frame, { id, n }));
+
+// How far each player's run went in about 2 s of wall time, against that wall time.
+async function advances(page, ids) {
+  return page.evaluate(async (ids) => {
+    const players = ids.map((id) => document.getElementById(id));
+    const before = players.map((p) => p.virtualSeconds), began = performance.now();
+    await new Promise((done) => setTimeout(done, 2000));
+    const wall = (performance.now() - began) / 1000;
+    return { wall, advanced: players.map((p, i) => p.virtualSeconds - before[i]) };
+  }, ids);
+}
+
+test("two players and a frame: the frame at start at once; only the one in view plays", async () => {
+  writeFixture("two.html", `
+<korvan-player id="near" program="korvan5" start="20"></korvan-player>
+<div class="far"></div>
+<korvan-player id="far" program="korvan4" start="5"></korvan-player>
+<iframe id="frame" src="/embed.html?program=korvan4&start=18.2" width="400" height="300"></iframe>
+<script src="/korvan-player.js"></script>`);
+  const page = await open("/fixture/two.html");
+  await waitForMoments(page, "near", 1);
+  await waitForMoments(page, "far", 1);
+  const inFrame = () => page.evaluate(() => {
+    const player = document.getElementById("frame").contentDocument?.querySelector("korvan-player");
+    return player && player.momentsShown > 0 ? player.frame() : null;
+  });
+  await page.waitForFunction(() => {
+    const player = document.getElementById("frame").contentDocument?.querySelector("korvan-player");
+    return player && player.momentsShown > 0;
+  }, null, { polling: 20, timeout: 30000 });
+  assert.equal(frameDifference(await shownMoment(page, "near", 0), recorded("korvan5", 20)), null,
+    "the player in view");
+  // Those out of view hold at their start: their frame is still the one of the moment.
+  const far = decoded(await page.evaluate(() => document.getElementById("far").frame()));
+  assert.equal(frameDifference(far, recorded("korvan4", 5)), null, "the player out of view");
+  assert.equal(frameDifference(decoded(await inFrame()), recorded("korvan4", 18.2)), null,
+    "the player in the frame");
+
+  let { wall, advanced } = await advances(page, ["near", "far"]);
+  assert.ok(Math.abs(advanced[0] - wall) < 0.25 * wall, `in view: ${advanced[0]} s in ${wall} s`);
+  assert.equal(advanced[1], 0, "out of view");
+  // Scrolled: the other one plays and the first one holds.
+  await page.evaluate(() => document.getElementById("far").scrollIntoView());
+  await page.waitForTimeout(300);
+  ({ wall, advanced } = await advances(page, ["near", "far"]));
+  assert.equal(advanced[0], 0, "scrolled out of view");
+  assert.ok(Math.abs(advanced[1] - wall) < 0.25 * wall, `scrolled into view: ${advanced[1]} s in ${wall} s`);
+
+  // Each has its own module: the memory of one player.
+  const heaps = await page.evaluate(() =>
+    ["near", "far"].map((id) => document.getElementById(id).heapBytes));
+  console.log(`# each player's module memory: ${heaps.map((b) => (b / 1048576).toFixed(1)).join(", ")} MiB`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("with reduced motion nothing moves before the play button; it plays after", async (t) => {
+  writeFixture("still.html", `
+<korvan-player id="still" program="korvan5" start="20"></korvan-player>
+<script src="/korvan-player.js"></script>`);
+  let page;
+  try {
+    page = await open("/fixture/still.html", { reducedMotion: true });
+  } catch (error) {
+    t.skip(`${browserName} cannot emulate reduced motion here: ${error.message}`);
+    return;
+  }
+  assert.ok(await page.evaluate(() => matchMedia("(prefers-reduced-motion: reduce)").matches));
+  await waitForMoments(page, "still", 1);
+  const button = () => page.evaluate(() =>
+    !document.getElementById("still").shadowRoot.querySelector(".play").hidden);
+  assert.ok(await button(), "the play button is shown");
+  const { advanced } = await advances(page, ["still"]);
+  assert.equal(advanced[0], 0, "before the play button");
+  const now = decoded(await page.evaluate(() => document.getElementById("still").frame()));
+  assert.equal(frameDifference(now, recorded("korvan5", 20)), null, "the still frame");
+  await page.evaluate(() => document.getElementById("still").shadowRoot.querySelector(".play").click());
+  assert.ok(!(await button()), "the play button is gone");
+  const after = await advances(page, ["still"]);
+  assert.ok(after.advanced[0] > 0.5 * after.wall, `after the play button: ${after.advanced[0]} s`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("loop with a range comes back to the frame at start", async () => {
+  writeFixture("loop.html", `
+<korvan-player id="loop" program="korvan4" start="5" end="7" loop></korvan-player>
+<script src="/korvan-player.js"></script>`);
+  const page = await open("/fixture/loop.html");
+  await waitForMoments(page, "loop", 2);
+  const expected = recorded("korvan4", 5);
+  assert.equal(frameDifference(await shownMoment(page, "loop", 0), expected), null, "the first pass");
+  assert.equal(frameDifference(await shownMoment(page, "loop", 1), expected), null, "the second pass");
+  const passes = await page.evaluate(() => window.moments.loop.map((m) => m.at));
+  const length = (passes[1] - passes[0]) / 1000;
+  assert.ok(length > 1.5 && length < 4, `a pass of 2 s took ${length} s`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("the player from file://", async () => {
+  const folder = mkdtempSync(join(fixture, "file-"));
+  copyFileSync(join(site, "korvan-player.js"), join(folder, "korvan-player.js"));
+  writeFileSync(join(folder, "index.html"), `<!doctype html>
+<meta charset="utf-8">
+<link rel="icon" href="data:,">
+<script>
+  window.moments = {};
+  document.addEventListener("korvan-moment", (event) => {
+    (window.moments[event.target.id] ??= []).push({ frame: event.target.frame() });
+  });
+</script>
+<korvan-player id="local" program="korvan4" start="3" style="width: 400px"></korvan-player>
+<script src="korvan-player.js"></script>`);
+  const page = await open(`file://${join(folder, "index.html")}`);
+  await waitForMoments(page, "local", 1);
+  assert.equal(frameDifference(await shownMoment(page, "local", 0), recorded("korvan4", 3)), null);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("bad attributes: a line in the box and a warning, nothing thrown", async () => {
+  const cases = [["program", 'program="korvan9"'], ["negative", 'start="-1"'],
+    ["word", 'start="soon"'], ["backwards", 'start="10" end="5"'], ["empty", 'end=""']];
+  writeFixture("bad.html", cases.map(([id, attributes]) =>
+    `<korvan-player id="${id}" ${attributes}></korvan-player>`).join("\n") +
+    '\n<korvan-player id="good" program="korvan4" start="1"></korvan-player>' +
+    '\n<script src="/korvan-player.js"></script>');
+  const page = await open("/fixture/bad.html");
+  await waitForMoments(page, "good", 1);
+  for (const [id] of cases) {
+    const shown = await page.evaluate((id) => {
+      const player = document.getElementById(id);
+      const message = player.shadowRoot.querySelector(".message");
+      return { text: message.hidden ? "" : message.textContent, height: message.scrollHeight,
+        frame: player.frame().width, state: player.state };
+    }, id);
+    assert.match(shown.text, /^korvan-player: [^\n]+\.$/, id);
+    assert.equal(shown.frame, 0, `${id}: nothing played`);
+    assert.equal(shown.state, "failed", id);
+  }
+  assert.equal(page.warnings.filter((w) => w.startsWith("korvan-player: ")).length, cases.length,
+    page.warnings.join("\n"));
+  assert.deepEqual(page.problems, []);
+  // A mended attribute plays.
+  await page.evaluate(() => document.getElementById("program").setAttribute("program", "korvan5"));
+  await waitForMoments(page, "program", 1);
+  await page.close();
+});
