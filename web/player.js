@@ -154,6 +154,8 @@ class KorvanPlayer extends HTMLElement {
 
   // The virtual clock of the run on view, in seconds.
   get virtualSeconds() { return this.module ? this.module._korvan_virtual_seconds() : 0; }
+  // When the last key went to the program, in virtual seconds (-1: none yet).
+  get lastKeySeconds() { return this.module ? this.module._korvan_last_key_seconds() : -1; }
   // The bytes of the player's own memory: its module's heap.
   get heapBytes() { return this.module ? this.module.HEAPU8.byteLength : 0; }
   // The frame's pixels at its native size, RGBA, as base64.

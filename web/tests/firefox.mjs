@@ -69,7 +69,8 @@ function wrapPage(page, downloads) {
   return wrapped;
 }
 
-export async function launchFirefox(executablePath) {
+// prefs: more of Firefox's preferences, as a test needs them (its reduced motion).
+export async function launchFirefox(executablePath, prefs = {}) {
   const downloads = mkdtempSync(join(tmpdir(), "korvan-firefox-downloads-"));
   const browser = await puppeteer.launch({
     browser: "firefox",
@@ -86,6 +87,7 @@ export async function launchFirefox(executablePath) {
       "full-screen-api.transition-duration.enter": "0 0",
       "full-screen-api.transition-duration.leave": "0 0",
       "full-screen-api.warning.timeout": 0,
+      ...prefs,
     },
   });
   return {

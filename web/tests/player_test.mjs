@@ -9,7 +9,8 @@ import { copyFileSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { browserName, frameDifference, recordedFrame, servedSession } from "./harness.mjs";
+import { launchFirefox } from "./firefox.mjs";
+import { browserName, firefoxPath, frameDifference, recordedFrame, servedSession } from "./harness.mjs";
 
 const [site, nativeBuild] = process.argv.slice(2);
 const fixture = mkdtempSync(join(tmpdir(), "korvan-player-"));
@@ -41,8 +42,8 @@ ${body}`);
 
 // Opens a page; what reaches its console beyond a warning, and its uncaught errors, are
 // its problems.
-async function open(address, { reducedMotion = false } = {}) {
-  const page = await session.browser.newPage({ viewport: { width: 1024, height: 900 } });
+async function open(address, { reducedMotion = false, browser = session.browser } = {}) {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 900 } });
   page.problems = [];
   page.warnings = [];
   page.on("pageerror", (error) => page.problems.push(String(error)));
@@ -51,7 +52,8 @@ async function open(address, { reducedMotion = false } = {}) {
     if (type === "warning" || type === "warn") page.warnings.push(message.text());
     else if (type === "error") page.problems.push(message.text());
   });
-  if (reducedMotion) await page.emulateMedia({ reducedMotion: "reduce" });
+  // Firefox's driver has no emulation of it: that browser is started with the preference.
+  if (reducedMotion && browserName !== "firefox") await page.emulateMedia({ reducedMotion: "reduce" });
   await page.goto(address.startsWith("file:") ? address : session.server.url + address);
   return page;
 }
@@ -123,13 +125,10 @@ test("with reduced motion nothing moves before the play button; it plays after",
   writeFixture("still.html", `
 <korvan-player id="still" program="korvan5" start="20"></korvan-player>
 <script src="/korvan-player.js"></script>`);
-  let page;
-  try {
-    page = await open("/fixture/still.html", { reducedMotion: true });
-  } catch (error) {
-    t.skip(`${browserName} cannot emulate reduced motion here: ${error.message}`);
-    return;
-  }
+  const browser = browserName === "firefox"
+    ? await launchFirefox(firefoxPath(), { "ui.prefersReducedMotion": 1 }) : session.browser;
+  t.after(() => browser !== session.browser && browser.close());
+  const page = await open("/fixture/still.html", { reducedMotion: true, browser });
   assert.ok(await page.evaluate(() => matchMedia("(prefers-reduced-motion: reduce)").matches));
   await waitForMoments(page, "still", 1);
   const button = () => page.evaluate(() =>
@@ -210,5 +209,43 @@ test("bad attributes: a line in the box and a warning, nothing thrown", async ()
   // A mended attribute plays.
   await page.evaluate(() => document.getElementById("program").setAttribute("program", "korvan5"));
   await waitForMoments(page, "program", 1);
+  await page.close();
+});
+
+test("keys go to the focused player only: Esc ends its korvan4 scroller, Ctrl+P pauses it", async () => {
+  writeFixture("keys.html", `
+<korvan-player id="typed" program="korvan4" start="1.5" end="6"></korvan-player>
+<korvan-player id="other" program="korvan4" start="1.5" end="6"></korvan-player>
+<script src="/korvan-player.js"></script>`);
+  const page = await open("/fixture/keys.html");
+  await waitForMoments(page, "typed", 1);
+  await waitForMoments(page, "other", 1);
+  await page.waitForFunction(() => document.getElementById("typed").virtualSeconds > 2, null,
+    { polling: 10 });
+  await page.click("#typed");
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.getElementById("typed").lastKeySeconds >= 0, null,
+    { polling: 10 });
+  const keyTime = await page.evaluate(() => document.getElementById("typed").lastKeySeconds);
+  await page.waitForFunction(() => ["typed", "other"].every((id) =>
+    document.getElementById(id).state === "stopped"), null, { polling: 50, timeout: 30000 });
+  assert.equal(await page.evaluate(() => document.getElementById("other").lastKeySeconds), -1);
+  const frameOf = async (id) => decoded(await page.evaluate((id) => document.getElementById(id).frame(), id));
+  const typed = recordedFrame(nativeBuild, "korvan4", 6, { keys: [`${keyTime.toFixed(9)}:27`] });
+  assert.equal(frameDifference(await frameOf("typed"), typed), null, `Esc at ${keyTime} s`);
+  assert.equal(frameDifference(await frameOf("other"), recordedFrame(nativeBuild, "korvan4", 6)), null);
+  assert.ok(frameDifference(typed, recordedFrame(nativeBuild, "korvan4", 6)) !== null);
+
+  // A viewer's key: Ctrl+P pauses the focused one's run again from its start.
+  await page.evaluate(() => document.getElementById("other").shadowRoot.querySelector(".play").click());
+  await page.evaluate(() => document.getElementById("typed").shadowRoot.querySelector(".play").click());
+  await waitForMoments(page, "typed", 2);
+  await page.keyboard.press("Control+P");
+  await page.waitForFunction(() => document.getElementById("typed").state === "paused", null,
+    { polling: 10 });
+  const { advanced } = await advances(page, ["typed", "other"]);
+  assert.equal(advanced[0], 0, "paused");
+  assert.ok(advanced[1] > 1, `the other plays on: ${advanced[1]} s`);
+  assert.deepEqual(page.problems, []);
   await page.close();
 });
