@@ -364,6 +364,8 @@ class KorvanPlayer extends HTMLElement {
 
   onKeyDown(event) {
     if (!this.module || !this.run || event.metaKey) return;
+    // Enter and Space on the play button press it.
+    if (event.composedPath()[0] === this.playButton) return;
     const module = this.module;
     const buffer = module._korvan_key_buffer();
     module.stringToUTF8(event.code, buffer, 32);

@@ -5,12 +5,13 @@
 // attributes say so in the box and warn, nothing more.
 //   node player_test.mjs SITE NATIVE_BUILD
 import assert from "node:assert/strict";
-import { copyFileSync, mkdtempSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 import { launchFirefox } from "./firefox.mjs";
-import { browserName, firefoxPath, frameDifference, recordedFrame, servedSession } from "./harness.mjs";
+import { browserName, firefoxPath, frameDifference, numbersFile, pictureFile, recordedFrame,
+  servedSession } from "./harness.mjs";
 
 const [site, nativeBuild] = process.argv.slice(2);
 const fixture = mkdtempSync(join(tmpdir(), "korvan-player-"));
@@ -159,6 +160,25 @@ test("loop with a range comes back to the frame at start", async () => {
   const length = (passes[1] - passes[0]) / 1000;
   assert.ok(length > 1.5 && length < 4, `a pass of 2 s took ${length} s`);
   assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("data= plays the site's own data files", async () => {
+  const folder = join(fixture, "data");
+  mkdirSync(folder);
+  writeFileSync(join(folder, "scape.pic"), pictureFile((x, y) => (x ^ y) % 255));
+  writeFileSync(join(folder, "ice.map"),
+    numbersFile(Array.from({ length: 255 * 3 }, (_, k) => (k * 5) % 64)));
+  writeFileSync(join(folder, "korvan4.txt"),
+    numbersFile(Array.from({ length: 60 }, (_, k) => (k * 11) % 256)));
+  writeFixture("data.html", `
+<korvan-player id="own" program="korvan4" start="2" data="data"></korvan-player>
+<script src="/korvan-player.js"></script>`);
+  const page = await open("/fixture/data.html");
+  await waitForMoments(page, "own", 1);
+  const expected = recordedFrame(nativeBuild, "korvan4", momentSeconds(2), { data: folder });
+  assert.equal(frameDifference(await shownMoment(page, "own", 0), expected), null);
+  assert.ok(frameDifference(expected, recorded("korvan4", 2)) !== null, "the data are not the bundled");
   await page.close();
 });
 
