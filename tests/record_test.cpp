@@ -360,6 +360,20 @@ TEST(OutputFile, WritesThroughASymbolicLinkToItsTarget) {
   EXPECT_THROW(platform::write_whole_file("loop", {}), platform::output_failure);
 }
 
+// A committed file gives its place among the temporaries back: after more files than
+// there are places, a temporary still open is one an ending signal removes.
+TEST(OutputFile, TemporariesAreTrackedAfterManyCommittedFiles) {
+  fixtures::scratch_folder folder;
+  for (int i = 0; i < 100; ++i)
+    platform::write_whole_file("frame" + std::to_string(i) + ".bin", std::vector<std::uint8_t>{1});
+  platform::output_file open("last.bin");
+  open.write(std::string("partial"));
+  ASSERT_TRUE(fs::exists(open.writing_path()));
+  platform::remove_temporaries();
+  EXPECT_FALSE(fs::exists(open.writing_path())) << open.writing_path();
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 100);
+}
+
 // The region scaler gives what scaling the whole frame gives, whatever changes: pixels
 // here and there, a new palette, a new mode.
 TEST(ScaledPicture, ScalingOnlyTheChangesEqualsScalingTheWhole) {
