@@ -154,6 +154,8 @@ struct decoded_video {
   AVPixelFormat format = AV_PIX_FMT_NONE;
   long frames = 0;
   std::map<long, std::vector<std::uint8_t>> kept;
+  AVRational time_base{};             // the stream's
+  std::vector<std::int64_t> moments;  // each decoded frame's timestamp, in that time base
 };
 
 decoded_video decode_video(const fs::path& path, const std::set<long>& keep) {
@@ -172,11 +174,13 @@ decoded_video decode_video(const fs::path& path, const std::set<long>& keep) {
   avcodec_open2(codec, decoder, nullptr);
   out.width = codec->width, out.height = codec->height;
   out.frame_rate = stream->avg_frame_rate;
+  out.time_base = stream->time_base;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   const auto take_frames = [&] {
     while (avcodec_receive_frame(codec, frame) == 0) {
       out.format = static_cast<AVPixelFormat>(frame->format);
+      out.moments.push_back(frame->best_effort_timestamp);
       if (keep.count(out.frames)) {
         std::vector<std::uint8_t>& bytes = out.kept[out.frames];
         if (frame->format == AV_PIX_FMT_GBRP) {
@@ -213,6 +217,59 @@ decoded_video decode_video(const fs::path& path, const std::set<long>& keep) {
   return out;
 }
 #endif
+
+// A picture's planes in the limited range of BT.601, from the standard's formulas in reals:
+// the video tests' expected colours, written apart from the writers' integer conversion.
+// Unrounded; each chroma sample from the mean colour of its 2x2 block.
+struct bt601_planes {
+  std::vector<double> luma, blue, red;
+};
+
+bt601_planes bt601(const std::vector<rgb8>& pixels, int width, int height) {
+  const auto brightness = [](double r, double g, double b) {
+    return 0.299 * r + 0.587 * g + 0.114 * b;
+  };
+  bt601_planes out;
+  for (const rgb8& p : pixels)
+    out.luma.push_back(16 + 219 * brightness(p.red, p.green, p.blue) / 255);
+  for (int cy = 0; cy < (height + 1) / 2; ++cy)
+    for (int cx = 0; cx < (width + 1) / 2; ++cx) {
+      double r = 0, g = 0, b = 0;
+      int n = 0;
+      for (int y = 2 * cy; y < std::min(2 * cy + 2, height); ++y)
+        for (int x = 2 * cx; x < std::min(2 * cx + 2, width); ++x, ++n) {
+          const rgb8 p = pixels[static_cast<std::size_t>(y) * width + x];
+          r += p.red, g += p.green, b += p.blue;
+        }
+      r /= n, g /= n, b /= n;
+      const double y = brightness(r, g, b);
+      out.blue.push_back(128 + 224 * (b - y) / 1.772 / 255);
+      out.red.push_back(128 + 224 * (r - y) / 1.402 / 255);
+    }
+  return out;
+}
+
+// How far planes laid out one after another (Y, Cb, Cr) lie from the reference: the
+// largest difference of a sample and the mean difference of each plane.
+struct plane_difference {
+  double largest = 0, luma = 0, blue = 0, red = 0;
+};
+
+plane_difference difference(const std::uint8_t* planes, const bt601_planes& reference) {
+  plane_difference d;
+  const auto plane = [&](const std::vector<double>& wanted, double& mean) {
+    for (double w : wanted) {
+      const double e = std::abs(*planes++ - std::round(w));
+      d.largest = std::max(d.largest, e);
+      mean += e;
+    }
+    mean /= static_cast<double>(wanted.size());
+  };
+  plane(reference.luma, d.luma);
+  plane(reference.blue, d.blue);
+  plane(reference.red, d.red);
+  return d;
+}
 
 // The frames of a y4m stream: the header's rate and each frame's planes.
 struct decoded_y4m {
@@ -314,6 +371,11 @@ TEST(Y4mWriter, HeaderRateAndLimitedRangeColours) {
     std::vector<rgb8> half_red(8, rgb8{255, 255, 255});
     for (int x = 2; x < 4; ++x) half_red[x] = half_red[4 + x] = {255, 0, 0};
     y4m.add(half_red, {2, 0, 4, 2});  // only the right 2x2 block is converted again
+    // Blocks of mixed colours: half black, half (0, 0, 85); red over black.
+    std::vector<rgb8> mixed(8, rgb8{0, 0, 0});
+    mixed[1] = mixed[5] = {0, 0, 85};
+    mixed[2] = mixed[3] = {255, 0, 0};
+    y4m.add(mixed, {0, 0, 4, 2});
     y4m.finish();
   }
   const std::string bytes = read_text("out.y4m");
@@ -321,7 +383,13 @@ TEST(Y4mWriter, HeaderRateAndLimitedRangeColours) {
   const std::string white = "FRAME\n" + std::string(8, '\xEB') + std::string(4, '\x80');
   const std::string half =
       std::string("FRAME\n") + "\xEB\xEB\x52\x52\xEB\xEB\x52\x52" + "\x80\x5A\x80\xF0";
-  EXPECT_EQ(bytes, header + white + white + half);
+  // By hand from BT.601's limited range: Y = 16 + 219 (0.299 R + 0.587 G + 0.114 B) / 255
+  // gives black 16, (0, 0, 85) 24.3, red 81.5 (82 in the integer form); the left block's
+  // mean (0, 0, 42.5) gives Cb = 128 + 224 (B - Y') / 1.772 / 255 = 146.7 and Cr 125.0, the
+  // right block's (127.5, 0, 0) Cb 109.1 and Cr 184.0.
+  const std::string mixed =
+      std::string("FRAME\n") + "\x10\x18\x52\x52\x10\x18\x10\x10" + "\x93\x6D" + "\x7D\xB8";
+  EXPECT_EQ(bytes, header + white + white + half + mixed);
 }
 
 TEST(OutputFile, NothingAppearsUnderTheFinalNameUnlessCommitted) {
@@ -1023,8 +1091,19 @@ TEST_F(WholeRun, VideoFramesAreTheCapturesOfTheirMoments) {
     return platform::scale_to_4_3(tools::decode_png(read_bytes(pngs[k])), 320, 240);
   };
 
+  // Frame k of either file is shown at the moment of refresh k: its timestamp, in the
+  // stream's time base, is that of k refreshes, rounded as the container keeps it.
+  const auto expect_refresh_moments = [](const decoded_video& video) {
+    ASSERT_EQ(static_cast<long>(video.moments.size()), video.frames);
+    const AVRational refresh{static_cast<int>(machine::dots_per_refresh),
+                             static_cast<int>(machine::dots_per_second)};
+    for (long k = 0; k < video.frames; ++k)
+      ASSERT_EQ(video.moments[k], av_rescale_q(k, refresh, video.time_base))
+          << "frame " << k << " in " << video.time_base.num << "/" << video.time_base.den;
+  };
   const decoded_video mkv = decode_video("run.mkv", {glint, scroller});
   EXPECT_EQ(mkv.frames, tools::pictures_in(tools::refresh_rate, at_seconds(4)));
+  expect_refresh_moments(mkv);
   EXPECT_EQ(mkv.format, AV_PIX_FMT_GBRP);
   for (long k : {glint, scroller}) {
     const std::vector<rgb8> expected = scaled(k);
@@ -1036,21 +1115,25 @@ TEST_F(WholeRun, VideoFramesAreTheCapturesOfTheirMoments) {
 
   const decoded_video mp4 = decode_video("run.mp4", {glint, scroller});
   EXPECT_EQ(mp4.frames, tools::pictures_in(tools::refresh_rate, at_seconds(4)));
+  expect_refresh_moments(mp4);
   EXPECT_EQ(mp4.format, AV_PIX_FMT_YUV420P);
   EXPECT_EQ(mp4.frame_rate.num * static_cast<std::int64_t>(machine::dots_per_refresh),
             mp4.frame_rate.den * static_cast<std::int64_t>(machine::dots_per_second));
   // Mean error of the luma against a picture: small for the capture of the moment, large
   // for the capture of another moment or a picture scaled without the sharp scaling.
+  const auto error = [&](long k, const std::vector<rgb8>& picture) {
+    return difference(mp4.kept.at(k).data(), bt601(picture, 320, 240));
+  };
   const auto luma_error = [&](long k, const std::vector<rgb8>& picture) {
-    const std::vector<std::uint8_t> planes = tools::to_yuv420(picture, 320, 240);
-    const std::vector<std::uint8_t>& decoded = mp4.kept.at(k);
-    double sum = 0;
-    for (int i = 0; i < 320 * 240; ++i) sum += std::abs(decoded[i] - planes[i]);
-    return sum / (320 * 240);
+    return error(k, picture).luma;
   };
   constexpr double tolerance = 0.5;
   for (long k : {glint, scroller}) {
     SCOPED_TRACE("frame " + std::to_string(k));
+    // The colours too: the mean chroma error of the capture is within a level.
+    const plane_difference d = error(k, scaled(k));
+    EXPECT_LT(d.blue, 1.0);
+    EXPECT_LT(d.red, 1.0);
     EXPECT_LT(luma_error(k, scaled(k)), tolerance);
     EXPECT_GT(luma_error(k, scaled(k == glint ? scroller : later)), tolerance);
     // Each source pixel as a block of 1x1 in the corner: what a broken scaler gives.
@@ -1074,20 +1157,24 @@ TEST_F(WholeRun, SixtyFramesASecondShowTheNewestRefresh) {
   EXPECT_EQ(y4m.frames.size(), 180u);
   const std::vector<fs::path> pngs = files_in("png", ".png");
   const auto planes_of = [&](std::size_t k) {
-    const std::vector<std::uint8_t> p = tools::to_yuv420(
-        platform::scale_to_4_3(tools::decode_png(read_bytes(pngs[k])), 64, 48), 64, 48);
-    return std::string(p.begin(), p.end());
+    return bt601(platform::scale_to_4_3(tools::decode_png(read_bytes(pngs[k])), 64, 48), 64, 48);
   };
-  // A frame whose moment lies between two refreshes that differ: it is the earlier one.
+  const auto bytes_of = [](const std::string& frame) {
+    return reinterpret_cast<const std::uint8_t*>(frame.data());
+  };
+  // A frame whose moment lies between two refreshes that differ: it is the earlier one,
+  // every sample within a level of the colours of BT.601.
   int checked = 0;
   for (std::size_t n = 20; n < y4m.frames.size() && checked < 3; ++n) {
     const dots moment = static_cast<dots>(n) * machine::dots_per_second / 60;
     const std::size_t k = static_cast<std::size_t>(moment / machine::dots_per_refresh);
     if (moment % machine::dots_per_refresh == 0 || k + 1 >= pngs.size()) continue;
-    const std::string earlier = planes_of(k), later = planes_of(k + 1);
-    if (earlier == later) continue;
-    EXPECT_EQ(y4m.frames[n], earlier) << "frame " << n;
-    EXPECT_NE(y4m.frames[n], later) << "frame " << n;
+    const bt601_planes earlier = planes_of(k), later = planes_of(k + 1);
+    if (difference(bytes_of(y4m.frames[n]), later).largest <= 1 &&
+        difference(bytes_of(y4m.frames[n]), earlier).largest <= 1)
+      continue;  // the two refreshes look the same
+    EXPECT_LE(difference(bytes_of(y4m.frames[n]), earlier).largest, 1) << "frame " << n;
+    EXPECT_GT(difference(bytes_of(y4m.frames[n]), later).largest, 1) << "frame " << n;
     ++checked;
   }
   EXPECT_EQ(checked, 3);
