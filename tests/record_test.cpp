@@ -28,6 +28,7 @@ extern "C" {
 
 #include "display/display.h"
 #include "fixtures.h"
+#include "golden.h"
 #include "machine/clock.h"
 #include "platform/build_info.h"
 #include "platform/output_file.h"
@@ -49,15 +50,16 @@ using machine::dots;
 using platform::native_frame;
 using platform::rgb8;
 
-std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using fixtures::read_file;
+using golden::fnv;
+using golden::fnv_start;
+using golden::hex;
 
-std::string read_text(const fs::path& path) {
-  const std::vector<std::uint8_t> bytes = read_bytes(path);
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  const std::string bytes = read_file(path);
   return {bytes.begin(), bytes.end()};
 }
+std::string read_text(const fs::path& path) { return read_file(path); }
 
 std::vector<fs::path> files_in(const fs::path& folder, const std::string& extension) {
   std::vector<fs::path> files;
@@ -88,25 +90,12 @@ std::vector<rgb8> to_rgb(const native_frame& f) {
   return out;
 }
 
-std::uint64_t fnv(std::uint64_t hash, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ULL;
-  return hash;
-}
-constexpr std::uint64_t fnv_start = 0xcbf29ce484222325ULL;
-
 std::uint64_t frame_hash(const native_frame& f) {
   std::uint64_t h = fnv_start;
   h = fnv(h, &f.width, sizeof f.width);
   h = fnv(h, &f.height, sizeof f.height);
   h = fnv(h, f.palette.data(), f.palette.size() * sizeof(rgb8));
   return fnv(h, f.indices.data(), f.indices.size());
-}
-
-std::string hex(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
 }
 
 // ---- Reading back what the tool writes ----------------------------------------------------
@@ -796,61 +785,19 @@ std::vector<timed_native> distinct_frames(const fs::path& folder) {
   return frames;
 }
 
-// One line per frame or picture: its virtual time and its hash.
-struct golden_line {
-  std::string time;  // as stored: seconds, or the GIF's centiseconds
-  std::string hash;
-};
-
-// Compares the lines with tests/golden/NAME.txt, naming the first that differs and its
-// time; KORVAN_UPDATE_GOLDEN=1 rewrites the file.
+// The golden lines of a run of the tool, through tests/golden.h.
 void expect_golden(const std::string& name, const std::string& what,
-                   const std::vector<golden_line>& lines) {
-  const fs::path golden = fs::path(KORVAN_SOURCE_DIR) / "tests/golden" / (name + ".txt");
-  const char* update = std::getenv("KORVAN_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    std::ofstream out(golden);
-    out << "# " << name << " with the fixture data of record_test.cpp: " << what
-        << "\n# Rewrite: KORVAN_UPDATE_GOLDEN=1 build/tests/record_test\n";
-    for (const golden_line& line : lines) out << line.time << ' ' << line.hash << '\n';
-    return;
-  }
-  std::ifstream in(golden);
-  std::vector<golden_line> stored;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    golden_line g;
-    fields >> g.time >> g.hash;
-    stored.push_back(g);
-  }
-  for (std::size_t k = 0; k < std::max(stored.size(), lines.size()); ++k) {
-    if (k >= stored.size()) {
-      ADD_FAILURE() << golden << ": the run has more than its " << stored.size()
-                    << " frames; the first extra at " << lines[k].time;
-      return;
-    }
-    if (k >= lines.size()) {
-      ADD_FAILURE() << golden << ": the run ends after " << lines.size() << " of its "
-                    << stored.size() << " frames; the next was at " << stored[k].time;
-      return;
-    }
-    if (stored[k].time != lines[k].time || stored[k].hash != lines[k].hash) {
-      ADD_FAILURE() << golden << ": frame " << k << " differs: stored at " << stored[k].time
-                    << " with hash " << stored[k].hash << ", the run gave it at " << lines[k].time
-                    << " with hash " << lines[k].hash;
-      return;
-    }
-  }
+                   const std::vector<golden::line>& lines) {
+  golden::expect_frames(name,
+                        "# " + name + " with the fixture data of record_test.cpp: " + what +
+                            "\n# Rewrite: KORVAN_UPDATE_GOLDEN=1 build/tests/record_test\n",
+                        lines);
 }
 
 void expect_golden_frames(const std::string& name, const std::vector<timed_native>& frames) {
-  std::vector<golden_line> lines;
-  for (const timed_native& f : frames) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", machine::to_seconds(f.time));
-    lines.push_back({time, hex(frame_hash(f.frame))});
-  }
+  std::vector<golden::line> lines;
+  for (const timed_native& f : frames)
+    lines.push_back({golden::seconds(f.time), hex(frame_hash(f.frame))});
   expect_golden(name,
                 "every distinct frame captured after every visible change (virtual "
                 "seconds, hash)",
@@ -858,7 +805,7 @@ void expect_golden_frames(const std::string& name, const std::vector<timed_nativ
 }
 
 void expect_golden_gif(const std::string& name, const decoded_gif& gif) {
-  std::vector<golden_line> lines;
+  std::vector<golden::line> lines;
   long start = 0;
   for (std::size_t k = 0; k < gif.delays.size(); ++k) {
     const std::uint64_t h =
