@@ -52,5 +52,5 @@ if(KORVAN_CHROMIUM AND EXISTS ${CMAKE_SOURCE_DIR}/web/node_modules/playwright-co
   set_tests_properties(web_play PROPERTIES RUN_SERIAL TRUE)
 else()
   message(WARNING "The browser tests need Chromium and web/node_modules "
-    "(tools/install-dependencies --check installs both); they are left out.")
+    "(tools/install-dependencies installs both); they are left out.")
 endif()
