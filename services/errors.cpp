@@ -154,6 +154,7 @@ void set_screen_text_sink(text_sink sink) { screen_text = sink; }
 
 void set_standard_output_sink(output_sink sink) { standard_output = sink; }
 void set_direct_key_wait(key_wait wait) { direct_key_wait = wait; }
+output_sink standard_output_sink() { return standard_output; }
 
 void write_standard_output(std::string_view text) {
   if (standard_output) {

@@ -2,10 +2,10 @@
 # The include arrows point down only: programs -> display -> services -> machine, and
 # whatever shows or records the model (platform/, tools/) sits above them all. A folder
 # may include its own headers and those of the folders it lists here, never more; SDL,
-# the terminal presenter's, the window's and the browser's headers stay in their own
-# corners (the browser's module in web/ uses the browser's presenter). The model includes
-# no system header but the C++ library's and, in services/, the few of the host's files.
-# It fails closed: a folder that holds sources and has no rule here fails.
+# Xlib, the terminal presenter's, the window's and the browser's headers stay in their
+# own corners (the browser's module in web/ uses the browser's presenter). The model
+# includes no system header but the C++ library's and, in services/, the few of the
+# host's files. It fails closed: a folder that holds sources and has no rule here fails.
 #   layering_test.sh SOURCE_DIR
 set -uo pipefail
 cd "$1"
@@ -22,12 +22,14 @@ rules=(
   "platform/terminal|platform/|display/|services/|machine/"
   "platform/window|platform/|display/|services/|machine/"
   "platform/web|platform/|display/|services/|machine/"
+  "platform/x11|platform/|display/|services/|machine/"
   "web|platform/|korvan5/|korvan4/|display/|services/|machine/"
   "tools|tools/|platform/|display/|services/|machine/|korvan5/|korvan4/"
+  "saver|saver/|platform/|display/|services/|machine/|korvan5/|korvan4/"
   "assets|assets/|tools/|platform/|display/|services/|machine/"
   "packaging|assets/|platform/|display/|services/|machine/"
   # The tests and benchmarks reach every layer and every corner.
-  "tests|tests/|tools/|platform/|korvan5/|korvan4/|display/|services/|machine/"
+  "tests|tests/|tools/|saver/|platform/|korvan5/|korvan4/|display/|services/|machine/"
   "tests/fuzz|tests/|tools/|platform/|korvan5/|korvan4/|display/|services/|machine/"
   "tests/precision_rule|display/|services/|machine/"
   "bench|bench/|tools/|platform/|korvan5/|korvan4/|display/|services/|machine/"
@@ -50,7 +52,8 @@ check_folder() {
   files=$(find "$folder" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
   for file in $files; do
     # The programs' main files start them on the platform: they are the executables.
-    case "$file" in korvan5/main.cpp|korvan4/main.cpp|platform/play.cpp) continue ;; esac
+    # So is the saver's, which chooses among the presenters as play.cpp does.
+    case "$file" in korvan5/main.cpp|korvan4/main.cpp|platform/play.cpp|saver/saver.cpp) continue ;; esac
     while IFS= read -r line; do
       header=${line#*\"}
       header=${header%%\"*}
@@ -82,6 +85,10 @@ check_folder() {
     if [[ $folder != platform/window && ! $folder =~ $every_corner ]] &&
       grep -qE '^\s*#\s*include\s*"SDL' "$file"; then
       echo "$file includes SDL, which only the window may use"
+      status=1
+    fi
+    if [[ $folder != platform/x11 && ! $folder =~ $every_corner ]] && grep -qE '^\s*#\s*include\s*[<"]X11/' "$file"; then
+      echo "$file includes Xlib, which only platform/x11/ may use"
       status=1
     fi
   done

@@ -84,9 +84,7 @@ void expect_golden_run(const char* name, const services::program_identity& ident
   frames.clear();
   last_change = ~0ull;
   const platform::program program{"test", "test", identity, steps};
-  platform::start_machine(program.identity);
-  services::set_standard_output_sink(fixtures::capture_output);
-  services::set_redirection(false, true);
+  fixtures::start(program.identity);
   machine::set_refresh_hook(hash_visible_frame);
   platform::run_steps(program);
   machine::set_refresh_hook(nullptr);
