@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,12 +84,18 @@ TEST(WindowPresenterChoice, AForcedPresenterThatCannotBeHadExitsWithTwo) {
       {"windows", 2, "KORVAN_PRESENTER=windows is none of window, terminal, none"},
   };
   fixtures::scratch_folder folder;
+  const char* before = std::getenv("KORVAN_PRESENTER");
+  const std::optional<std::string> kept =
+      before ? std::optional<std::string>(before) : std::nullopt;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     setenv("KORVAN_PRESENTER", c.value, 1);
     const child_process::result r = child_process::run({std::string(KORVAN_BUILD_DIR) + "/korvan4"},
                                                        folder.path, child_process::output::file);
-    unsetenv("KORVAN_PRESENTER");
+    if (kept)
+      setenv("KORVAN_PRESENTER", kept->c_str(), 1);
+    else
+      unsetenv("KORVAN_PRESENTER");
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, c.status) << r.error_output;
     EXPECT_NE(r.error_output.find(c.message), std::string::npos) << r.error_output;
