@@ -13,10 +13,12 @@ fail() {
   status=1
 }
 
+# The sources that may carry markers: every one outside the tests (and the build folders,
+# the page's packages, hidden folders).
 sources() {
-  find machine services display korvan5 korvan4 platform tools assets packaging web bench \
-    -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.js' -o -name '*.mjs' \) \
-    -not -path '*/node_modules/*' | sort
+  find . \( -name .git -o -name node_modules -o -path './build' -o -path './build-*' \
+    -o -path './.*' -o -path './tests' -o -path './web/tests' \) -prune -o -type f \
+    \( -name '*.cpp' -o -name '*.h' -o -name '*.js' -o -name '*.mjs' \) -printf '%P\n' | sort
 }
 tests_sources() {
   find tests web/tests -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.mjs' \) | sort
