@@ -783,6 +783,7 @@ std::vector<timed_native> distinct_frames(const fs::path& folder) {
 }
 
 // The golden lines of a run of the tool, through tests/golden.h.
+using golden_line = golden::line;
 void expect_golden(const std::string& name, const std::string& what,
                    const std::vector<golden::line>& lines) {
   golden::expect_frames(name,
