@@ -238,8 +238,8 @@ bt601_planes bt601(const std::vector<rgb8>& pixels, int width, int height) {
   return out;
 }
 
-// How far planes laid out one after another (Y, Cb, Cr) lie from the reference: the
-// largest difference of a sample and the mean difference of each plane.
+// How far planes laid out one after another (Y, Cb, Cr) lie from the reference rounded to
+// whole levels: the largest difference of a sample and the mean difference of each plane.
 struct plane_difference {
   double largest = 0, luma = 0, blue = 0, red = 0;
 };
