@@ -69,7 +69,7 @@ test("the seek bar, the step buttons and the keys land where korvan-record says"
   await expectFrame(page, "korvan5", moment, "the seek bar back");
   await nextMoment(page, () => page.click("#step-back"));
   await expectFrame(page, "korvan5", moment - refresh, "a step back");
-  await page.focus("#screen");
+  await page.evaluate(() => document.getElementById("screen").focus());
   await nextMoment(page, () => page.keyboard.press("Period"));
   await expectFrame(page, "korvan5", moment, "'.'");
   await nextMoment(page, () => page.keyboard.press("ArrowRight"));
