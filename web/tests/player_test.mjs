@@ -232,7 +232,7 @@ test("bad attributes: a line in the box and a warning, nothing thrown", async ()
   await page.close();
 });
 
-test("keys go to the focused player only: Esc ends its korvan4 scroller, Ctrl+P pauses it", async () => {
+test("keys go to the focused player only: Esc ends its korvan4 scroller, Ctrl+P pauses it, F11", async () => {
   writeFixture("keys.html", `
 <korvan-player id="typed" program="korvan4" start="1.5" end="6"></korvan-player>
 <korvan-player id="other" program="korvan4" start="1.5" end="6"></korvan-player>
@@ -266,6 +266,13 @@ test("keys go to the focused player only: Esc ends its korvan4 scroller, Ctrl+P 
   const { advanced } = await advances(page, ["typed", "other"]);
   assert.equal(advanced[0], 0, "paused");
   assert.ok(advanced[1] > 1, `the other plays on: ${advanced[1]} s`);
+  // F11: the focused player fills the screen, and comes back.
+  await page.keyboard.press("F11");
+  await page.waitForFunction(() => document.fullscreenElement?.id === "typed", null,
+    { polling: 10, timeout: 10000 });
+  await page.keyboard.press("F11");
+  await page.waitForFunction(() => document.fullscreenElement === null, null,
+    { polling: 10, timeout: 10000 });
   assert.deepEqual(page.problems, []);
   await page.close();
 });
