@@ -147,21 +147,26 @@ test("with reduced motion nothing moves before the play button; it plays after",
   await page.close();
 });
 
-test("loop with a range comes back to the frame at start", async () => {
-  writeFixture("loop.html", `
-<korvan-player id="loop" program="korvan4" start="5" end="7" loop></korvan-player>
+// (program, start, end, the length of a pass): a range, and the program's end.
+const loops = [["korvan4", 5, 7, 2], ["korvan5", 50, null, 1.47]];
+for (const [program, start, end, length] of loops) {
+  test(`loop ${end === null ? "to the program's end" : "with a range"} comes back to the frame at start`, async () => {
+    writeFixture("loop.html", `
+<korvan-player id="loop" program="${program}" start="${start}" ${end === null ? "" : `end="${end}"`} loop>
+</korvan-player>
 <script src="/korvan-player.js"></script>`);
-  const page = await open("/fixture/loop.html");
-  await waitForMoments(page, "loop", 2);
-  const expected = recorded("korvan4", 5);
-  assert.equal(frameDifference(await shownMoment(page, "loop", 0), expected), null, "the first pass");
-  assert.equal(frameDifference(await shownMoment(page, "loop", 1), expected), null, "the second pass");
-  const passes = await page.evaluate(() => window.moments.loop.map((m) => m.at));
-  const length = (passes[1] - passes[0]) / 1000;
-  assert.ok(length > 1.5 && length < 4, `a pass of 2 s took ${length} s`);
-  assert.deepEqual(page.problems, []);
-  await page.close();
-});
+    const page = await open("/fixture/loop.html");
+    await waitForMoments(page, "loop", 2);
+    const expected = recorded(program, start);
+    assert.equal(frameDifference(await shownMoment(page, "loop", 0), expected), null, "the first pass");
+    assert.equal(frameDifference(await shownMoment(page, "loop", 1), expected), null, "the second pass");
+    const passes = await page.evaluate(() => window.moments.loop.map((m) => m.at));
+    const took = (passes[1] - passes[0]) / 1000;
+    assert.ok(took > 0.75 * length && took < length + 2, `a pass of ${length} s took ${took} s`);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+}
 
 test("data= plays the site's own data files", async () => {
   const folder = join(fixture, "data");
