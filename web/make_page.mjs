@@ -9,6 +9,7 @@
 //   node make_page.mjs SOURCE_DIR SITE
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { gzipSync } from "node:zlib";
 
 const [source, site] = process.argv.slice(2);
 const read = (folder, name) => readFileSync(join(folder, name), "utf8");
@@ -33,11 +34,14 @@ writeFileSync(join(site, "bench.html"), read(source, "bench.html"));
 
 // The module's factory and the binary are the player's own: inside one function, with
 // no CommonJS or AMD names in sight, they leave the host page's globals as they were.
+// The binary goes in gzipped (the browser unpacks it): base64 of the plain binary would
+// compress a third worse on the wire and be four times the size where it is not.
 writeFileSync(join(site, "korvan-player.js"),
   "// <korvan-player>: a running demo in any web page. Made by web/make_page.mjs from\n" +
   "// web/player.js and the web build's module; docs/web.md tells its attributes.\n" +
   "(function (exports, module, define) {\n" +
-  `var korvanWasm = "${wasm}";\n` +
+  `var korvanWasmGzipped = "${gzipSync(readFileSync(join(site, "korvan.wasm")), { level: 9 })
+    .toString("base64")}";\n` +
   `${read(site, "korvan.js")}\n` +
   `(function () {\n${read(source, "player.js")}\n})();\n` +
   "})();\n");

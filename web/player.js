@@ -16,7 +16,7 @@
 // while at least half of it is in view and its page is shown, and holds otherwise; with
 // prefers-reduced-motion it shows the still frame and a play button. It takes keys only
 // while focused (a click or Tab). make_page.mjs puts the module's factory (createKorvan)
-// and the binary (korvanWasm) before this code, inside one function, so that nothing of
+// and the binary (korvanWasmGzipped) before this code, inside one function, so that nothing of
 // it reaches the host page's globals.
 "use strict";
 
@@ -28,8 +28,12 @@ const runStates = ["playing", "paused", "ended", "stopped"];
 // The binary, decoded and compiled once for every player of the page; each player's
 // instance of it has its own memory.
 let compiled = null;
-const compiledModule = () =>
-  compiled || (compiled = WebAssembly.compile(Uint8Array.from(atob(korvanWasm), (c) => c.charCodeAt(0))));
+async function compileOnce() {
+  const packed = Uint8Array.from(atob(korvanWasmGzipped), (c) => c.charCodeAt(0));
+  const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+  return WebAssembly.compile(await new Response(unpacked).arrayBuffer());
+}
+const compiledModule = () => compiled || (compiled = compileOnce());
 
 // A time as the page's address takes it: decimal seconds.
 function parseSeconds(name, text) {

@@ -28,7 +28,7 @@ test("the single file, which holds the same", () => {
 
 test("the player's script, which holds the module: a second player fetches nothing more", () => {
   const script = readFileSync(join(site, "korvan-player.js"), "utf8");
-  assert.ok(script.includes("korvanWasm") && script.includes("createKorvan"));
+  assert.ok(script.includes("korvanWasmGzipped") && script.includes("createKorvan"));
   // The frame page loads the script alone.
   const embed = readFileSync(join(site, "embed.html"), "utf8");
   assert.deepEqual([...embed.matchAll(/<script src="([^"]+)"/g)].map((m) => m[1]), ["korvan-player.js"]);
