@@ -201,7 +201,9 @@ class KorvanPlayer extends HTMLElement {
     try {
       if (!this.module) {
         this.state = "loading";
-        const compiledOnce = await compiledModule();
+        const compiledOnce = await compiledModule().catch((error) => {
+          throw new Error(`this browser cannot run the demos (${error.message || error})`);
+        });
         this.module = await new Promise((resolve, reject) => {
           createKorvan({
             page: this.pageHooks(),
