@@ -8,7 +8,6 @@
 
 #include "display/display.h"
 #include "machine/keyboard_queue.h"
-#include "platform/pacer.h"
 
 namespace platform {
 namespace {
@@ -121,8 +120,6 @@ void watch_phases(machine::dots now) {
   }
   watch.statement_began = now;
 }
-
-int run_program_steps(const program& p) { return run_steps(p); }
 
 // ---- The live timeline ----------------------------------------------------------------
 
@@ -260,7 +257,7 @@ bool run_unseen(const program& p, const key_log& keys, std::optional<machine::do
   install_presenter(&unseen);
   feed_keys(keys);
   try {
-    run_program_steps(p);
+    run_steps(p);
   } catch (const unseen_stop&) {
     return false;
   }
@@ -310,7 +307,7 @@ chapter_table chapters_within(const program& p, const key_log& keys, presenter* 
   install_presenter(&unseen);
   machine::set_operation_hook(watch_phases);
   try {
-    run_program_steps(p);
+    run_steps(p);
     table.length = machine::virtual_now();
   } catch (const unseen_stop&) {
     table.length = 0;
