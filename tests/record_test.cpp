@@ -1047,6 +1047,27 @@ TEST_F(WholeRun, VideoFramesAreTheCapturesOfTheirMoments) {
     EXPECT_GT(luma_error(k, unscaled), tolerance);
   }
 }
+
+// The same run makes the same video file on every host: the encoder's output depends on
+// its threads, and they are not the host's cores nor --threads.
+TEST_F(WholeRun, VideoBytesDoNotDependOnTheThreads) {
+  write_korvan4_data("data", 40);
+  for (const char* file : {"run.mp4", "run.webm"}) {
+    std::vector<std::vector<std::uint8_t>> made;
+    for (int threads : {1, 3}) {
+      const std::string folder = "threads-" + std::to_string(threads);
+      fs::create_directories(folder);
+      const tool_run run = run_tool("korvan4 --data data --video " + folder + "/" + file +
+                                    " --size 320x240 --until 3 --threads " +
+                                    std::to_string(threads));
+      ASSERT_EQ(run.status, 0) << run.err;
+      made.push_back(read_bytes(fs::path(folder) / file));
+    }
+    EXPECT_GT(made[0].size(), 1000u) << file;
+    EXPECT_TRUE(made[0] == made[1]) << file << ": " << made[0].size() << " and " << made[1].size()
+                                    << " bytes";
+  }
+}
 #endif
 
 // --fps resamples: 60 frames a virtual second, each the newest refresh at its moment.
