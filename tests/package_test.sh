@@ -33,6 +33,9 @@ project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCach
 for library in libc6 libstdc++6 libsdl2 libpng16 libgif7; do
   field Depends | grep -q "\b$library" || fail "Depends lacks $library: $(field Depends)"
 done
+if [ -f "$build/modules/korvan-video.so" ]; then
+  field Depends | grep -q "\blibavcodec" || fail "Depends lacks libavcodec: $(field Depends)"
+fi
 
 root=$scratch/root
 dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x"; exit 1; }
