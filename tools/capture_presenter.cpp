@@ -63,18 +63,19 @@ void watch_program_end(capture_presenter* capture) {
 
 struct capture_presenter::gif_stream {
   gif_writer writer;
-  scaled_picture picture;
+  tracked_picture picture;
   std::int64_t next_tick = 0;
   long shown_generation = -1;
 
   gif_stream(const std::string& path, int width, int height, int threads)
-      : writer(path, width, height, threads), picture(make_scaled_picture(width, height)) {}
+      : writer(path, width, height, threads), picture(make_tracked_picture(width, height)) {}
 
   void show(std::int64_t tick, const platform::native_frame& frame, long generation) {
     if (generation == shown_generation) return;
     shown_generation = generation;
-    const platform::pixel_rect changed = show_frame(picture, frame);
-    if (!changed.empty()) writer.add(picture.pixels, changed, tick * gif_tick_centiseconds);
+    const platform::pixel_rect changed = track_frame(picture, frame);
+    if (!changed.empty())
+      writer.add(picture.source, picture.plan, changed, tick * gif_tick_centiseconds);
   }
 
   // Ticks whose moments come before `time` show the frame on view until then.
