@@ -33,7 +33,9 @@ std::string module_path(const char* file) {
   const std::filesystem::path here = executable_folder();
   const std::filesystem::path installed =
       (here / build_info::installed_module_folder_from_executables / file).lexically_normal();
-  const std::filesystem::path build = build_info::build_folder;
+  std::error_code error;
+  const std::filesystem::path build =
+      std::filesystem::weakly_canonical(build_info::build_folder, error);
   if (!here.empty() && inside(here, build) && access(installed.c_str(), F_OK) != 0)
     return (build / "modules" / file).string();
   return installed.string();
@@ -43,10 +45,12 @@ void* module_function(const char* file, const char* entry, std::string& why_not)
   const std::string path = module_path(file);
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
-    const char* error = dlerror();
+    // dlerror names the file first, which the reason already does.
+    const char* text = dlerror();
+    std::string error = text ? text : "unknown error";
+    if (error.starts_with(path + ": ")) error.erase(0, path.size() + 2);
     why_not = "cannot load " + path + ": " +
-              (access(path.c_str(), F_OK) != 0 ? std::string("no such file")
-                                               : std::string(error ? error : "unknown error"));
+              (access(path.c_str(), F_OK) != 0 ? std::string("no such file") : error);
     return nullptr;
   }
   void* function = dlsym(module, entry);
