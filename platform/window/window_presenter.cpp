@@ -31,6 +31,7 @@
 
 #include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/key_mapping.h"
 #include "platform/pacer.h"
 #include "platform/window/screenshot.h"
@@ -52,20 +53,6 @@ void on_interrupt(int) { interrupted = 1; }
 // Host events are read at most this often; poll_key and the key wait call pump() far
 // more often than a person types.
 constexpr auto event_poll_interval = std::chrono::milliseconds(4);
-
-bool frame_shows_something(const display::display_state& s) {
-  if (!s.mode) return false;
-  if (s.mode->width > 0) {
-    const native_frame f = render_native(s, 0);
-    return std::any_of(f.indices.begin(), f.indices.end(), [](std::uint8_t i) { return i != 0; });
-  }
-  const auto& cells = s.text_pages[s.visible_page];
-  const int count = s.mode->text_columns * s.mode->text_rows;
-  return std::any_of(cells.begin(), cells.begin() + count, [](display::text_cell c) {
-    const bool blank = c.character == 0 || c.character == ' ' || c.character == 255;
-    return !blank || (c.attribute >> 4 & 7) != 0;
-  });
-}
 
 class window_presenter final : public presenter {
  public:
@@ -99,19 +86,7 @@ class window_presenter final : public presenter {
         last_shown_ + std::chrono::duration_cast<wall_clock::duration>(seconds(host_period_));
     if (next_virtual < host_due && now < host_due) return;
 
-    const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(refresh_time / machine::dots_per_refresh / 8) : 0;
-    if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
-        phase == shown_phase_ && !redraw_) {
-      return;
-    }
-    frame_ = render_native(state, refresh_time);
-    shown_changes_ = state.visible_changes;
-    shown_mode_ = state.mode;
-    shown_phase_ = phase;
-    shown_ = true;
-    upload();
-    draw();
+    show_if_changed(state, refresh_time);
   }
 
   void pump() override {
@@ -124,25 +99,13 @@ class window_presenter final : public presenter {
   }
 
   void finish(const display::display_state& state) override {
-    if (closed_ || interrupted || !frame_shows_something(state)) return;
+    if (closed_ || interrupted || shows_nothing(state)) return;
     // The last screen stays on view until a key or the close button, its cursor still
     // blinking, as the PC's screen kept it after the program.
-    machine::dots time = machine::virtual_now();
+    const machine::dots end = machine::virtual_now();
     const auto begun = wall_clock::now();
     for (;;) {
-      const machine::dots now_dots =
-          time + static_cast<machine::dots>(seconds(wall_clock::now() - begun).count() *
-                                            machine::dots_per_second);
-      const long phase = static_cast<long>(now_dots / machine::dots_per_refresh / 8);
-      if (phase != shown_phase_ || redraw_ || !shown_ || state.visible_changes != shown_changes_) {
-        frame_ = render_native(state, now_dots);
-        shown_phase_ = phase;
-        shown_changes_ = state.visible_changes;
-        shown_mode_ = state.mode;
-        shown_ = true;
-        upload();
-        draw();
-      }
+      show_if_changed(state, time_after_end(end, begun));
       // Host: polled, never SDL_WaitEventTimeout: SDL's wait wakes itself through a second
       // connection to the X server, and a wake-up that reaches the window after it is
       // closed makes Xlib end the process with status 1 (seen in Xvfb under load).
@@ -155,6 +118,17 @@ class window_presenter final : public presenter {
   }
 
  private:
+  // Draws the frame when it looks other than the one on view (or the window needs it).
+  void show_if_changed(const display::display_state& state, machine::dots time) {
+    const view_key key = key_of_view(state, time);
+    if (shown_ && key == shown_key_ && !redraw_) return;
+    frame_ = render_native(state, time);
+    shown_key_ = key;
+    shown_ = true;
+    upload();
+    draw();
+  }
+
   // Closing the window, Ctrl+Q and Ctrl+C in the terminal end the run as the program's
   // own end does.
   [[noreturn]] void end() {
@@ -230,17 +204,16 @@ class window_presenter final : public presenter {
   // The window meanwhile redraws, goes full screen, takes screenshots, quits and closes;
   // the title says it is paused, the model is not touched.
   void hold() {
-    pause_pace(pace_);
     paused_ = true;
     SDL_SetWindowTitle(window_, (title_ + " (paused: Pause or Ctrl+P goes on)").c_str());
-    while (paused_) {
+    hold_while_paused(pace_, [this] {
       if (interrupted) end();
       SDL_Event event;
       while (paused_ && SDL_PollEvent(&event)) handle(event, false);
       if (paused_) SDL_Delay(20);
-    }
+      return paused_;
+    });
     SDL_SetWindowTitle(window_, title_.c_str());
-    resume_pace(pace_);
   }
 
   void toggle_fullscreen() {
@@ -302,9 +275,7 @@ class window_presenter final : public presenter {
 
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
-  std::uint64_t shown_changes_ = 0;
-  const display::mode_description* shown_mode_ = nullptr;
-  long shown_phase_ = -1;
+  view_key shown_key_{};
   void (*previous_interrupt_)(int) = SIG_DFL;
 };
 
