@@ -26,7 +26,7 @@ bool inside(const std::filesystem::path& path, const std::filesystem::path& fold
 }  // namespace
 
 std::string module_path(const char* file) {
-  // Host: secure_getenv, so that a program run with raised privileges never loads code
+  // secure_getenv, so that a program run with raised privileges never loads code
   // named by its caller's environment.
   if (const char* folder = secure_getenv(module_folder_variable); folder && *folder)
     return (std::filesystem::path(folder) / file).string();
