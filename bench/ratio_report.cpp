@@ -10,10 +10,12 @@
 namespace bench {
 
 void remembering_reporter::ReportRuns(const std::vector<Run>& reports) {
-  std::vector<Run> aggregates;
+  // The repetitions one by one are only remembered; their aggregates come in a call of
+  // their own.
+  std::vector<Run> shown;
   for (const Run& run : reports)
-    if (run.run_type == Run::RT_Aggregate) aggregates.push_back(run);
-  benchmark::ConsoleReporter::ReportRuns(aggregates.empty() ? reports : aggregates);
+    if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
+  if (!shown.empty()) benchmark::ConsoleReporter::ReportRuns(shown);
   for (const Run& run : reports) {
     if (run.error_occurred || run.iterations == 0) continue;
     if (run.run_type == Run::RT_Iteration) {
