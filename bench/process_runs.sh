@@ -59,7 +59,8 @@ for command in "${commands[@]}"; do
     read -r least median[$build] < <(least_and_median <<<"${times[$build]}")
     read -r _ peak < <(least_and_median <<<"${peaks[$build]}")
     name=$([[ $build == "$this" ]] && echo this || echo other)
-    awk -v c="${command//BUILD\//}" -v n="$name" -v l="$least" -v m="${median[$build]}" -v p="$peak" \
+    shown=${command//BUILD\//}
+    awk -v c="${shown//$scratch\//}" -v n="$name" -v l="$least" -v m="${median[$build]}" -v p="$peak" \
       'BEGIN { printf "%-66s %-6s %7.2f ms %7.2f ms %6.1f MB\n", substr(c, 1, 66), n, l / 1000, m / 1000, p / 1024 }'
   done
   awk -v o="${median[$other]}" -v t="${median[$this]}" \
