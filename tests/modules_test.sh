@@ -24,7 +24,7 @@ check_exports() {
     <(nm -D --defined-only "$executable" | awk '{ print $3 }' | sort -u) | c++filt)
   [ -z "$missing" ] || fail "$(basename "$executable") lacks what $(basename "$module") takes: $missing"
 }
-for executable in korvan4 korvan5 tests/window_fixture_program; do
+for executable in korvan4 korvan5 korvan-saver tests/window_fixture_program; do
   check_exports "$build/modules/korvan-window.so" "$build/$executable"
 done
 [ -f "$build/modules/korvan-video.so" ] && check_exports "$build/modules/korvan-video.so" "$build/korvan-record"

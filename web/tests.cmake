@@ -4,6 +4,7 @@
 # (web/emscripten.cmake), on the real file system (NODERAWFS). The tests of what the web
 # build does not have stay out:
 #   terminal_*_test, window_*_test           the terminal presenter and the window
+#   saver_test                               korvan-saver (Xlib, the window, the terminal)
 #   record_test, record_*_test               the capture tool (libpng, giflib, FFmpeg)
 #   assets_test                              the data generator, a native tool, and the
 #                                            PNGs it writes (libpng)
@@ -20,7 +21,7 @@ file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})
   get_filename_component(name ${source} NAME_WE)
-  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window|record)_")
+  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window|record|saver)_")
     continue()
   endif()
   add_executable(${name} ${source})

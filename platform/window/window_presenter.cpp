@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -57,9 +58,13 @@ constexpr auto event_poll_interval = std::chrono::milliseconds(4);
 class window_presenter final : public presenter {
  public:
   // Without a renderer the window draws on the CPU into its own surface.
-  window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title)
-      : window_(window), title_(std::move(title)) {
+  window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title, bool kiosk)
+      : window_(window), title_(std::move(title)), kiosk_(kiosk) {
     textures_.renderer = renderer;
+    if (kiosk_) {
+      toggle_fullscreen();
+      SDL_ShowCursor(SDL_DISABLE);
+    }
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
         mode.refresh_rate > 0) {
@@ -139,6 +144,7 @@ class window_presenter final : public presenter {
 
   // Returns true for a key that ends the wait of finish().
   bool handle(const SDL_Event& event, bool finishing) {
+    if (kiosk_) return handle_in_kiosk(event, finishing);
     switch (event.type) {
       case SDL_QUIT:
         if (finishing) return true;
@@ -197,6 +203,24 @@ class window_presenter final : public presenter {
       default:
         return false;
     }
+  }
+
+  // A kiosk's window: keys, the close button and the pointer do nothing; only
+  // Ctrl+Alt+End ends the run (and a signal, which the caller handles).
+  bool handle_in_kiosk(const SDL_Event& event, bool finishing) {
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                          event.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+      redraw_ = scaler_.full_redraw = true;
+      if (shown_) draw();
+    }
+    if (event.type == SDL_KEYDOWN) {
+      const key_press press = key_press_of(event.key.keysym);
+      if (press.key == host_key::end && press.ctrl && press.alt) {
+        if (finishing) return true;
+        end();
+      }
+    }
+    return false;
   }
 
   // The pause: the program's one thread waits here, inside a refresh or a key poll, so
@@ -275,6 +299,7 @@ class window_presenter final : public presenter {
 
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
+  bool kiosk_ = false;
   view_key shown_key_{};
   void (*previous_interrupt_)(int) = SIG_DFL;
 };
@@ -358,7 +383,11 @@ std::unique_ptr<presenter> make_window_presenter(const char* title, std::string&
     SDL_RenderPresent(renderer);
   }
   SDL_StartTextInput();
-  return std::make_unique<window_presenter>(window, renderer, title ? title : "");
+  // A kiosk (korvan-saver --kiosk, or KORVAN_KIOSK=1 for the programs) plays full screen
+  // and heeds only its chord.
+  const char* kiosk = std::getenv("KORVAN_KIOSK");
+  return std::make_unique<window_presenter>(window, renderer, title ? title : "",
+                                            kiosk && std::strcmp(kiosk, "1") == 0);
 }
 
 }  // namespace platform
