@@ -8,7 +8,8 @@ find_package(Threads REQUIRED)
 add_library(png_writer STATIC ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 target_link_libraries(png_writer PUBLIC platform PkgConfig::PNG)
 
-# The outputs of korvan-record, one tools/<kind>_output.cpp each.
+# The outputs of korvan-record, one tools/<kind>_output.cpp each, and their interface
+# (recorder_output.cpp).
 file(GLOB output_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_output.cpp)
 add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/output_paths.cpp
@@ -19,7 +20,6 @@ add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/yuv420.cpp
   ${CMAKE_CURRENT_LIST_DIR}/y4m_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_kind.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/recorder_output.cpp
   ${output_sources}
   ${CMAKE_CURRENT_LIST_DIR}/capture_presenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recording.cpp
