@@ -17,6 +17,7 @@
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/timeline.h"
+#include "platform/window/window_presenter.h"
 #include "platform/window/window_loading.h"
 #include "services/errors.h"
 
