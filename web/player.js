@@ -23,7 +23,9 @@
 const programs = ["korvan5", "korvan4"];
 const dataNames = ["ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic", "korvan5.scr",
   "ice.map", "scape.pic", "korvan4.txt", "later.pic"];
-const runStates = ["playing", "paused", "ended", "stopped"];
+// The module's run states (platform/web/web_presenter.h, run_state); a module of a
+// build without the last two sends only the first four.
+const runStates = ["playing", "paused", "ended", "stopped", "report", "closed"];
 
 // The binary, decoded and compiled once for every player of the page; each player's
 // instance of it has its own memory.
