@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/build_info.h"
+#include "platform/data_folder.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/window/window_presenter.h"
@@ -131,9 +132,15 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "Usage: " + name + " [--help | --version]\n";
   text += "It takes no other arguments and ignores anything else on its command line.\n\n";
   text += "Data: read from the current folder:\n  " + std::string(guide.data_files) + "\n";
-  text += "./play " + name + " makes them in build/data and runs the program there; an\n";
-  text += "installed copy keeps them in " + std::string(build_info::installed_data_folder) +
-          ": cd there first.\n\n";
+  const std::string bundled = bundled_data_folder(p.name);
+  if (bundled.empty()) {
+    text += "No bundled data is found: ./play " + name + " in the checkout makes it in\n";
+    text += "build/data; an installed copy keeps it in " +
+            std::string(build_info::installed_data_folder) + ".\n\n";
+  } else {
+    text += "Started in a folder that holds none of them, it plays the bundled data in\n  " +
+            bundled + "\nand says so on standard error.\n\n";
+  }
   text +=
       "Shown in a window when a display (DISPLAY or WAYLAND_DISPLAY) opens one; else in\n"
       "the terminal when standard output is a terminal that shows colour; else nowhere,\n"
@@ -169,6 +176,7 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
                  presenter_variable, asked);
     return cannot_show_status;
   }
+  enter_data_folder(p.name);
   start_machine(p.identity);
   services::set_redirection(counts_as_redirected_input(STDIN_FILENO),
                             counts_as_redirected_output(STDOUT_FILENO));

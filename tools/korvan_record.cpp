@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/build_info.h"
+#include "platform/data_folder.h"
 #include "platform/output_file.h"
 #include "tools/output_paths.h"
 #include "tools/recording.h"
@@ -34,21 +35,10 @@ constexpr int largest_side = 4096;
 // More files than this, and the tool says so before it starts.
 constexpr long many_files = 10000;
 
-std::string folder_of_executable() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-// The data folder next to the tool (a build tree), else the installed one.
-std::string default_data_folder() {
-  const std::string beside = folder_of_executable() + "/data";
-  struct stat st {};
-  if (stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
-  return platform::build_info::installed_data_folder;
+// The bundled data of the program (beside the tool in a build tree, else installed).
+std::string default_data_folder(const std::string& program) {
+  const std::string bundled = platform::bundled_data_folder(program);
+  return bundled.empty() ? platform::build_info::installed_data_folder : bundled;
 }
 
 void print_help() {
@@ -297,8 +287,11 @@ long files_to_write(const tools::recording_request& request) {
 }
 
 int record(options& o) {
-  if (o.data_folder.empty()) o.data_folder = default_data_folder();
+  if (o.data_folder.empty()) o.data_folder = default_data_folder(o.program);
   o.data_folder = tools::absolute_path(o.data_folder);
+  const std::string lacking = platform::lacking_data_line(o.program, o.data_folder,
+                                                          platform::bundled_data_folder(o.program));
+  if (!lacking.empty()) std::fprintf(stderr, "korvan-record: %s\n", lacking.c_str());
   for (std::string* path : {&o.capture.png_folder, &o.capture.text_folder, &o.capture.gif_path,
                             &o.capture.y4m_path, &o.capture.video_path})
     *path = tools::absolute_path(*path);
