@@ -15,6 +15,7 @@
 
 #include "platform/build_info.h"
 #include "platform/data_folder.h"
+#include "platform/last_screen.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/window/window_presenter.h"
@@ -183,6 +184,7 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   bool cannot_show = false;
   std::unique_ptr<presenter> shown = chosen_presenter(p, *choice, cannot_show);
   if (cannot_show) return cannot_show_status;
+  if (shown) keep_last_screens();
   install_presenter(shown.get());
   const int status = run_steps(p);
   install_presenter(nullptr);

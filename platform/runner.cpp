@@ -9,6 +9,7 @@
 #include "machine/clock.h"
 #include "machine/keyboard_queue.h"
 #include "platform/font.h"
+#include "platform/last_screen.h"
 #include "platform/presenter.h"
 #include "services/data_file.h"
 #include "services/keys.h"
@@ -27,6 +28,7 @@ void start_machine(const services::program_identity& identity) {
   services::set_screen_watched(false);
   display::start_up();
   register_font_with_display();
+  forget_last_screen();
 }
 
 // What a run takes from the heap at most, with the terminal presenter: about 640 KB

@@ -7,6 +7,7 @@
 #   record_test, record_*_test               the capture tool (libpng, giflib, FFmpeg)
 #   assets_test                              the data generator, a native tool, and the
 #                                            PNGs it writes (libpng)
+#   data_folder_test                         the native executables' own data folder
 #   faults_test                              the native executables under faults: child
 #                                            processes, memory limits, a terminal
 #   key_mapping_test                         the window's SDL key codes; the browser's
@@ -15,7 +16,7 @@
 #   screenshot_test                          the window's screenshots (libpng)
 # Single tests that need another process or a thread skip themselves on the web, saying
 # why.
-set(not_on_the_web assets_test faults_test key_mapping_test redirection_test screenshot_test)
+set(not_on_the_web assets_test data_folder_test faults_test key_mapping_test redirection_test screenshot_test)
 file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})

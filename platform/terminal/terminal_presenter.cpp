@@ -20,6 +20,7 @@
 
 #include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
+#include "platform/last_screen.h"
 #include "platform/pacer.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_cells.h"
@@ -321,6 +322,7 @@ class terminal_presenter final : public presenter {
   void pump() override {
     if (interrupted && terminal.held) {
       interrupted = 0;
+      quit_ = true;
       services::end_program();
     }
     if (key_fd_ < 0 || !terminal.held) return;
@@ -332,6 +334,7 @@ class terminal_presenter final : public presenter {
       switch (key.kind) {
         case terminal_key::interrupt:
         case terminal_key::quit:
+          quit_ = true;
           services::end_program();
         case terminal_key::pause:
           hold_paused();
@@ -346,7 +349,10 @@ class terminal_presenter final : public presenter {
     }
   }
 
-  void finish(const display::display_state& state) override { leave(&state); }
+  // The screen the program left stays as text in the terminal, unless the viewer quit.
+  void finish(const display::display_state& state) override {
+    leave(quit_ ? &state : &screen_after_end(state));
+  }
 
  private:
   struct signature {
@@ -515,6 +521,7 @@ class terminal_presenter final : public presenter {
       for (const terminal_key& input : inputs) {
         if (input.kind == terminal_key::interrupt || input.kind == terminal_key::quit) {
           resume_pace(pace_);
+          quit_ = true;
           services::end_program();
         }
         if (input.kind == terminal_key::pause) {
@@ -621,6 +628,7 @@ class terminal_presenter final : public presenter {
   const display::display_state* last_state_ = nullptr;
   machine::dots last_time_ = 0;
   bool lost_ = false;
+  bool quit_ = false;  // the viewer ended the run
   pace pace_;
   wall_clock::time_point next_frame_{}, pending_since_{};
   terminal_key_decoder decoder_;

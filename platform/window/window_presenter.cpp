@@ -20,6 +20,7 @@
 #include "platform/window/window_presenter.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,7 @@
 #include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
 #include "platform/key_mapping.h"
+#include "platform/last_screen.h"
 #include "platform/pacer.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_keys.h"
@@ -39,6 +41,7 @@
 #include "platform/window/surface_scaler.h"
 #include "platform/window/texture_drawing.h"
 #include "platform/window/video_driver.h"
+#include "platform/window/window_words.h"
 #include "services/errors.h"
 
 namespace platform {
@@ -116,6 +119,7 @@ class window_presenter final : public presenter {
 
   void pump() override {
     if (interrupted) end();
+    if (!report_said_ && services::report_prompted()) say_report_waits();
     const auto now = wall_clock::now();
     if (now - last_poll_ < event_poll_interval) return;
     last_poll_ = now;
@@ -123,10 +127,12 @@ class window_presenter final : public presenter {
     while (SDL_PollEvent(&event)) handle(event, false);
   }
 
-  void finish(const display::display_state& state) override {
+  void finish(const display::display_state& restored) override {
+    const display::display_state& state = screen_after_end(restored);
     if (closed_ || interrupted || !frame_shows_something(state)) return;
     // The last screen stays on view until a key or the close button, its cursor still
-    // blinking, as the PC's screen kept it after the program.
+    // blinking, as the PC's screen kept it after the program; the title says so.
+    SDL_SetWindowTitle(window_, ended_title(title_).c_str());
     machine::dots time = machine::virtual_now();
     const auto begun = wall_clock::now();
     for (;;) {
@@ -155,6 +161,15 @@ class window_presenter final : public presenter {
   }
 
  private:
+  // The report's prompt reaches the terminal too, whose keys do not reach the window.
+  void say_report_waits() {
+    report_said_ = true;
+    SDL_SetWindowTitle(window_, report_title(title_).c_str());
+    // On a terminal the line begins below the prompt, which ends without a line end.
+    std::fprintf(stderr, "%s%s\n", isatty(STDERR_FILENO) ? "\r\n" : "",
+                 report_waits_line(title_).c_str());
+  }
+
   // Closing the window, Ctrl+Q and Ctrl+C in the terminal end the run as the program's
   // own end does.
   [[noreturn]] void end() {
@@ -239,7 +254,7 @@ class window_presenter final : public presenter {
       while (paused_ && SDL_PollEvent(&event)) handle(event, false);
       if (paused_) SDL_Delay(20);
     }
-    SDL_SetWindowTitle(window_, title_.c_str());
+    SDL_SetWindowTitle(window_, (report_said_ ? report_title(title_) : title_).c_str());
     resume_pace(pace_);
   }
 
@@ -302,6 +317,7 @@ class window_presenter final : public presenter {
 
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
+  bool report_said_ = false;
   std::uint64_t shown_changes_ = 0;
   const display::mode_description* shown_mode_ = nullptr;
   long shown_phase_ = -1;

@@ -102,7 +102,7 @@ export async function startPage(browser, address) {
 
 // Waits until the run has stopped at its time or the program has ended.
 export async function waitForRunOver(page, timeout = 60000) {
-  await page.waitForFunction(() => ["ended", "stopped"].includes(window.korvanPage.state),
+  await page.waitForFunction(() => ["ended", "closed", "stopped"].includes(window.korvanPage.state),
     null, { timeout, polling: 50 });
 }
 
