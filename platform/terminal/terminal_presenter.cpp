@@ -26,6 +26,7 @@
 #include "platform/terminal/terminal_cells.h"
 #include "platform/terminal/terminal_diff.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_notices.h"
 #include "platform/terminal/terminal_pixels.h"
 #include "services/errors.h"
 
@@ -326,6 +327,7 @@ class terminal_presenter final : public presenter {
       services::end_program();
     }
     if (key_fd_ < 0 || !terminal.held) return;
+    if (report_lines_.empty() && services::report_prompted()) show_waiting_report();
     read_input();
     if (keys_.empty()) return;
     std::vector<terminal_key> arrived;
@@ -385,6 +387,7 @@ class terminal_presenter final : public presenter {
       next = update_cell_picture(cell_picture_, render_native(state, time), columns_, rows_,
                                  choice_.shapes);
     }
+    if (!report_lines_.empty()) put_bottom_lines(next, report_lines_, colours_, false);
     limit_colours(next, colours_);
     const bool whole = shown_.columns != next.columns || shown_.rows != next.rows;
     out += frame_changes(shown_, next, colours_);
@@ -394,6 +397,9 @@ class terminal_presenter final : public presenter {
       out +=
           update_pixel_picture(pixel_picture_, render_native(state, time), geometry(), graphics_);
       pixels_shown_ = true;
+      // The report's lines again, over the picture just drawn.
+      if (!report_lines_.empty())
+        out += frame_changes(blank_grid(columns_, rows_), shown_, colours_);
     }
     return out;
   }
@@ -539,19 +545,24 @@ class terminal_presenter final : public presenter {
     if (lost_ || rows_ <= 0) return;
     cell_grid with_line =
         shown_.columns == columns_ && shown_.rows == rows_ ? shown_ : blank_grid(columns_, rows_);
-    const rgb8 ink{0, 0, 0}, paper{170, 170, 170};
-    const int row = rows_ - 1;
-    const std::string_view text =
-        pause_line.size() <= static_cast<std::size_t>(columns_) ? pause_line : "Paused";
-    const int start = std::max(0, (columns_ - static_cast<int>(text.size())) / 2);
-    for (int c = 0; c < columns_; ++c) {
-      const int at = c - start;
-      const char ch = at >= 0 && at < static_cast<int>(text.size()) ? text[at] : ' ';
-      with_line.cells[static_cast<std::size_t>(row) * columns_ + c] = {
-          static_cast<char32_t>(ch), shown_colour(ink, colours_), shown_colour(paper, colours_)};
-    }
+    const std::string text(pause_line.size() <= static_cast<std::size_t>(columns_) ? pause_line
+                                                                                   : "Paused");
+    put_bottom_lines(with_line, {text}, colours_, true);
     send_now(frame_changes(shown_, with_line, colours_));
     shown_ = std::move(with_line);
+  }
+
+  // An error report that waits for its key: its words on the bottom rows, as the program
+  // printed them, over whatever the screen shows (on a graphics screen a smear of cells).
+  void show_waiting_report() {
+    report_lines_ = last_output_lines(held_output, 2);
+    drawn_ = false;  // drawn with the lines at the next frame
+    if (lost_ || rows_ <= 0 || report_lines_.empty()) return;
+    cell_grid with_lines =
+        shown_.columns == columns_ && shown_.rows == rows_ ? shown_ : blank_grid(columns_, rows_);
+    put_bottom_lines(with_lines, report_lines_, colours_, false);
+    send_now(frame_changes(shown_, with_lines, colours_));
+    shown_ = std::move(with_lines);
   }
 
   // Sends bytes at once, after what is still unsent, waiting for the terminal to take them.
@@ -628,7 +639,8 @@ class terminal_presenter final : public presenter {
   const display::display_state* last_state_ = nullptr;
   machine::dots last_time_ = 0;
   bool lost_ = false;
-  bool quit_ = false;  // the viewer ended the run
+  bool quit_ = false;                      // the viewer ended the run
+  std::vector<std::string> report_lines_;  // an error report's words while it waits
   pace pace_;
   wall_clock::time_point next_frame_{}, pending_since_{};
   terminal_key_decoder decoder_;
