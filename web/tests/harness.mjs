@@ -74,7 +74,9 @@ export async function launchBrowser() {
 // test to after the last, when the server stops and the given folders are removed.
 // session.open(path) starts the page at that path of the server (startPage).
 export function servedSession(routes, temporaryFolders = []) {
-  const session = { open: (path) => startPage(session.browser, session.server.url + path) };
+  const session = {
+    open: (path, options) => startPage(session.browser, session.server.url + path, options),
+  };
   before(async () => {
     session.server = await serve(routes);
     session.browser = await launchBrowser();
@@ -88,9 +90,9 @@ export function servedSession(routes, temporaryFolders = []) {
 }
 
 // Opens the page, waits for its module, chooses nothing more than the address says and
-// presses Start.
-export async function startPage(browser, address) {
-  const page = await browser.newPage({ viewport: { width: 1024, height: 900 } });
+// presses Start. Options are those of a new page (a phone's touch screen).
+export async function startPage(browser, address, options = {}) {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 900 }, ...options });
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   await page.goto(address);
