@@ -23,6 +23,8 @@
 #include "platform/build_info.h"
 #include "platform/data_folder.h"
 #include "platform/output_file.h"
+#include "services/errors.h"
+#include "tools/option_values.h"
 #include "tools/output_paths.h"
 #include "tools/recording.h"
 #include "tools/video_writer.h"
@@ -70,7 +72,9 @@ void print_help() {
       "                    nearest neighbour by a whole factor, then brought to 4:3 in one\n"
       "                    linear step, so pixels stay sharp: an edge blends one pixel wide\n"
       "                    at most. Nothing is scaled by the encoder or the player.\n"
-      "  --fps N           video frames a second (a whole number, 1 to 1000), each the newest\n"
+      "  --fps RATE        video frames a second, 1 to 1000: whole (60), decimal (12.5) or a\n"
+      "                    fraction (30000/1001); 23.976, 29.97, 59.94 and 119.88 mean\n"
+      "                    their exact fractions (N*1000/1001). Each frame is the newest\n"
       "                    refresh at its moment; by default one frame per refresh,\n"
       "                    70.086 a second\n"
       "  --every-change    frame files (--png, --text) after every visible change: pixels,\n"
@@ -79,9 +83,10 @@ void print_help() {
       "                    changes the screen thousands of times a second, and a whole run\n"
       "                    writes more than 800,000 files. The GIF and the videos stay as\n"
       "                    they are.\n"
-      "  --key TIME:CODE   type key CODE at virtual TIME seconds (repeatable): a single\n"
+      "  --key TIME:KEY    type KEY at virtual TIME seconds (repeatable): a single\n"
       "                    character, a decimal code of two or three digits (27 is Esc),\n"
-      "                    or 0,SCAN for an extended key\n"
+      "                    0,SCAN for an extended key, or a name: esc, enter, space, tab,\n"
+      "                    backspace, up, down, left, right, f1 to f10\n"
       "  --until TIME      stop the run at virtual TIME seconds (decimal, as 12 or 2.5)\n"
       "  --data DIR        run in DIR (default: the data folder next to this tool when there\n"
       "                    is one, else the installed data, %s)\n"
@@ -89,8 +94,11 @@ void print_help() {
       "  --threads N       threads for compressing PNGs and the GIF's pictures and for the\n"
       "                    video encoder (default: one per core for PNGs, up to eight for\n"
       "                    the GIF, up to four for the encoder)\n"
-      "  --help, --version\n"
+      "  -h, --help, --version\n"
       "%s"
+      "\n"
+      "Without any output the run is made all the same, with a warning: the program's\n"
+      "output and the summary still tell how it went.\n"
       "\n"
       "After the program's own end the GIF and the videos hold its last picture for 3\n"
       "seconds; a program that ends on a blank screen ends them where the screen went\n"
@@ -161,10 +169,26 @@ tools::timed_key parse_key(std::string_view text) {
               static_cast<char>(parse_int(code.substr(comma + 1), 0, 255, "scan code"));
   } else if (code.size() == 1) {
     key.key = std::string(code);
+  } else if (const std::optional<std::string> named = tools::key_named(code)) {
+    key.key = *named;
   } else {
-    key.key = std::string(1, static_cast<char>(parse_int(code, 0, 255, "key code")));
+    int value = 0;
+    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), value);
+    if (code.size() > 3 || error != std::errc() || end != code.data() + code.size() || value > 255)
+      throw usage_error("bad key '" + std::string(code) + "' in --key " + std::string(text) +
+                        ": give " + tools::key_forms);
+    key.key = std::string(1, static_cast<char>(value));
   }
   return key;
+}
+
+tools::frame_rate parse_rate(const std::string& text) {
+  const std::optional<tools::frame_rate> rate = tools::rate_named(text);
+  if (!rate)
+    throw usage_error("bad --fps: '" + text +
+                      "' (1 to 1000 frames a second: whole, decimal as 29.97, or a fraction "
+                      "as 30000/1001)");
+  return *rate;
 }
 
 void parse_size(std::string_view text, tools::capture_settings& capture) {
@@ -215,7 +239,7 @@ options parse_options(int argc, char** argv) {
     else if (arg == "--size")
       parse_size(value(), o.capture);
     else if (arg == "--fps")
-      o.capture.video_rate = {parse_int(value(), 1, 1000, "--fps (1 to 1000)"), 1};
+      o.capture.video_rate = parse_rate(value());
     else if (arg == "--threads")
       o.capture.threads = parse_int(value(), 1, 256, "--threads (1 to 256)");
     else if (arg == "--every-change")
@@ -319,8 +343,15 @@ int record(options& o) {
                    files, o.capture.every_change ? " (one for every visible change)" : "");
   }
 
+  if (o.capture.png_folder.empty() && o.capture.text_folder.empty() && o.capture.gif_path.empty() &&
+      o.capture.y4m_path.empty() && o.capture.video_path.empty())
+    std::fprintf(stderr,
+                 "korvan-record: warning: no output asked for (--gif, --video, --y4m, --png or "
+                 "--text): the run is made and nothing is written\n");
+
   const auto began = std::chrono::steady_clock::now();
   const tools::recording_result run = tools::record_run(request);
+  const int reported = services::reported_error();
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const double seconds = machine::to_seconds(run.end);
@@ -331,20 +362,22 @@ int record(options& o) {
     const std::string size =
         out.path != "-" && stat(out.path.c_str(), &st) == 0 ? readable_size(st.st_size) + ", " : "";
     std::fprintf(stderr,
-                 "korvan-record: %s: %s%.2f s long, %ld pictures, recorded at %.1fx real time\n",
+                 "korvan-record: %s: %s%.2f s long, %ld frames, recorded at %.1fx real time\n",
                  out.path.c_str(), size.c_str(), out.seconds, out.pictures, speed);
   }
   for (const std::string* folder : {&o.capture.png_folder, &o.capture.text_folder})
     if (!folder->empty())
       std::fprintf(stderr, "korvan-record: %s/: %ld frames\n", folder->c_str(),
                    folder == &o.capture.png_folder ? run.frames : run.text_frames);
-  std::fprintf(
-      stderr,
-      "korvan-record: %s: %ld frames captured, %.3f virtual seconds in %.2f s (%.1fx "
-      "real time), %s %d\n",
-      o.program.c_str(), run.frames, seconds, wall, speed,
-      run.stopped ? "stopped by --until, exit status" : "the program ended with exit status",
-      run.status);
+  std::string ending = "stopped by --until, exit status";
+  if (!run.stopped)
+    ending = reported == 0 ? "the program ended with exit status"
+                           : "the program ended with the error report \"" +
+                                 std::string(services::error_message(reported)) + "\", exit status";
+  std::fprintf(stderr,
+               "korvan-record: %s: %ld frames captured, %.3f virtual seconds in %.2f s (%.1fx "
+               "real time), %s %d\n",
+               o.program.c_str(), run.frames, seconds, wall, speed, ending.c_str(), run.status);
   return run.status;
 }
 
@@ -382,7 +415,7 @@ int main(int argc, char** argv) {
   options o;
   try {
     for (int i = 1; i < argc; ++i) {
-      if (std::string_view(argv[i]) == "--help") {
+      if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
         print_help();
         return 0;
       }
