@@ -254,6 +254,35 @@ if wait_for " tick 3$"; then
 fi
 expect_given_back "Ctrl+Q" 0
 
+# ---- Ctrl+Z gives the terminal back and stops; fg goes on where the run stood ----------
+# Typed at a shell with job control, as a user does: the job stops, `fg` continues it.
+# (While it is stopped the shell has the terminal's modes as its own line editor wants.)
+start_pane "bash --norc --noprofile -i"
+wait_for '[$#] *$' || true
+tmux_ send-keys -t test "'$fixture_program' clock" Enter
+if wait_for " tick 5$"; then
+  stopped_at=$(last_tick)
+  tmux_ send-keys -t test C-z
+  if wait_for_flag alternate_on 0; then
+    wait_for "Stopped" || true
+    [ "$(pane_flag cursor_flag)" = 1 ] || fail "Ctrl+Z: the cursor is not given back while stopped"
+    [ "$(pane_flag wrap_flag)" = 1 ] || fail "Ctrl+Z: automatic wrap is not given back while stopped"
+    sleep 1.5
+    tmux_ send-keys -t test "fg" Enter
+    wait_for_flag alternate_on 1 || true
+    # Drawn whole again, with the clock where it stood: the stop's 1.5 s are not run.
+    wait_for " tick $((stopped_at + 1))$" || true
+    resumed_at=$(last_tick)
+    [ "$resumed_at" -le $((stopped_at + 4)) ] ||
+      fail "Ctrl+Z: the virtual clock went on from tick $stopped_at to $resumed_at over the stop"
+    if pane_text | grep -q "^key 1A"; then fail "Ctrl+Z: reached the program as a key"; fi
+  fi
+  tmux_ send-keys -t test q
+  wait_for_flag alternate_on 0 || true
+  tmux_ send-keys -t test 'echo "status $?"' Enter
+  wait_for "^status 0$" || true
+fi
+
 # ---- Keys ----------------------------------------------------------------------------
 start_pane "'$fixture_program' keys"
 if wait_for "ready"; then

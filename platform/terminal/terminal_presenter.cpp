@@ -341,6 +341,9 @@ class terminal_presenter final : public presenter {
         case terminal_key::pause:
           hold_paused();
           break;
+        case terminal_key::suspend:
+          stop_as_ctrl_z();
+          break;
         case terminal_key::key:
           machine::push_key(key.key_string);  // a full queue drops the key, as the PC's did
           break;
@@ -535,9 +538,24 @@ class terminal_presenter final : public presenter {
           drawn_ = false;  // the line goes at the next frame
           return;
         }
+        // Stopped while paused: taken again, the screen and the line are drawn anew.
+        if (input.kind == terminal_key::suspend) kill(0, SIGTSTP);
         take_late_answer(input);
       }
     }
+  }
+
+  // Ctrl+Z, which the raw modes deliver as a byte: the process group stops as the
+  // terminal would stop it, the stop handler giving the terminal back and taking it again
+  // on `fg`, which draws the screen whole; the pace is held meanwhile, so the run goes on
+  // where it stood.
+  void stop_as_ctrl_z() {
+    pause_pace(pace_);
+    unsent_.clear();
+    sent_ = 0;
+    kill(0, SIGTSTP);
+    resume_pace(pace_);
+    drawn_ = false;
   }
 
   // The pause line across the bottom row, over what is shown there.
