@@ -95,6 +95,9 @@ for entry in "${entries[@]}"; do
   [ "$(entry_value "$entry" Path)" = "$prefix/share/korvan/data" ] ||
     fail "$name starts in '$(entry_value "$entry" Path)'"
   check_paths "$name" "$(cat "$entry")"
+  # The windows' class, which docks match to the entry for its icon.
+  [ "$(entry_value "$entry" StartupWMClass)" = "$(basename "$exec_path")" ] ||
+    fail "$name names the window class '$(entry_value "$entry" StartupWMClass)'"
   icon=$(entry_value "$entry" Icon)
   for size in 16 22 24 32 48 64 128 256 512; do
     png=$installed/share/icons/hicolor/${size}x${size}/apps/$icon.png

@@ -75,6 +75,10 @@ start "$data" korvan5 "$korvan5"
 if [ -z "$window" ]; then
   fail "quit: korvan5 opened no window"
 else
+  # The class the menu entry names (StartupWMClass), and the menu's icon.
+  xprop -id "$window" WM_CLASS | grep -qF 'WM_CLASS(STRING) = "korvan5", "korvan5"' ||
+    fail "identity: $(xprop -id "$window" WM_CLASS)"
+  xprop -id "$window" _NET_WM_ICON | grep -qF "Icon (64 x 64)" || fail "identity: the window has no icon"
   sleep 1
   xdotool keydown --window "$window" ctrl+q  # no key-up: the window is gone by then
   wait_for_end

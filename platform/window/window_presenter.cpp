@@ -41,6 +41,7 @@
 #include "platform/window/surface_scaler.h"
 #include "platform/window/texture_drawing.h"
 #include "platform/window/video_driver.h"
+#include "platform/window/window_identity.h"
 #include "platform/window/window_words.h"
 #include "services/errors.h"
 
@@ -362,6 +363,7 @@ std::unique_ptr<presenter> make_window_presenter(const char* title, std::string&
   // Ctrl+C in the terminal is ours to handle (pump() ends the program properly).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  set_window_class(title ? title : "");
   if (!start_video(why_not)) return nullptr;
 
   // A comfortable start: the largest whole multiple of 320x240 within three quarters of
@@ -382,6 +384,7 @@ std::unique_ptr<presenter> make_window_presenter(const char* title, std::string&
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
+  set_window_icon(window, title ? title : "");
   SDL_Renderer* renderer =
       SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
