@@ -21,6 +21,7 @@ add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/recorder_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_file_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/still_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture_presenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recording.cpp)

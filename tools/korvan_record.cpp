@@ -60,6 +60,8 @@ void print_help() {
       "                    BT.601 limited range) for an encoder of your own; with '-' the\n"
       "                    stream goes to standard output and the program's own output to\n"
       "                    standard error\n"
+      "  --still FILE      one PNG at the 4:3 size: the picture on view at the end of the\n"
+      "                    run (at --until, or the screen the program left)\n"
       "  --png DIR         each frame as DIR/NNNNNN.png, a palette PNG at the mode's own size\n"
       "                    (text screens rendered at 720x400); DIR/frames.txt lists the\n"
       "                    virtual time of every frame\n"
@@ -231,6 +233,8 @@ options parse_options(int argc, char** argv) {
       o.capture.text_folder = name();
     else if (arg == "--gif")
       o.capture.gif_path = name();
+    else if (arg == "--still")
+      o.capture.still_path = name();
     else if (arg == "--y4m")
       o.capture.y4m_path = name();
     else if (arg == "--video")
@@ -260,6 +264,7 @@ options parse_options(int argc, char** argv) {
   if (!tools::program_named(o.program))
     throw usage_error("unknown program '" + o.program + "' (korvan5 or korvan4)");
   if (o.capture.gif_path == "-") throw usage_error("--gif needs a file name");
+  if (o.capture.still_path == "-") throw usage_error("--still needs a file name");
   if (o.capture.video_path == "-")
     throw usage_error("--video needs a file name (--y4m - streams to standard output)");
   if (!o.capture.video_path.empty()) {
@@ -305,7 +310,7 @@ int record(options& o) {
                                                           platform::bundled_data_folder(o.program));
   if (!lacking.empty()) std::fprintf(stderr, "korvan-record: %s\n", lacking.c_str());
   for (std::string* path : {&o.capture.png_folder, &o.capture.text_folder, &o.capture.gif_path,
-                            &o.capture.y4m_path, &o.capture.video_path})
+                            &o.capture.y4m_path, &o.capture.video_path, &o.capture.still_path})
     *path = tools::absolute_path(*path);
 
   // Every name is absolute now, so the run can take place in the data folder.
@@ -332,10 +337,10 @@ int record(options& o) {
   }
 
   if (o.capture.png_folder.empty() && o.capture.text_folder.empty() && o.capture.gif_path.empty() &&
-      o.capture.y4m_path.empty() && o.capture.video_path.empty())
+      o.capture.y4m_path.empty() && o.capture.video_path.empty() && o.capture.still_path.empty())
     std::fprintf(stderr,
-                 "korvan-record: warning: no output asked for (--gif, --video, --y4m, --png or "
-                 "--text): the run is made and nothing is written\n");
+                 "korvan-record: warning: no output asked for (--gif, --video, --y4m, --still, "
+                 "--png or --text): the run is made and nothing is written\n");
 
   const tools::recording_result run = tools::record_run(request);
   const int reported = services::reported_error();
