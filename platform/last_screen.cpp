@@ -15,7 +15,7 @@ bool kept_now = false;
 // A close hook: it runs before the termination hooks, whose first puts back the screen.
 void keep_screen_at_end() {
   if (!keeping) return;
-  // Host: taken without throwing; a run short of memory shows the restored screen.
+  // Taken without throwing: a run short of memory shows the restored screen.
   if (!kept) kept.reset(new (std::nothrow) display::display_state);
   if (!kept) return;
   *kept = display::view();

@@ -35,13 +35,16 @@ constexpr const char* window_keys =
     "  Pause, Ctrl+P     pause the run (the title says so); the same key goes on\n"
     "  PrintScreen, F12  a screenshot: a PNG into your pictures folder, its name on\n"
     "                    standard error\n"
-    "  Alt+Enter, F11    full screen and back\n";
+    "  Alt+Enter, F11    full screen and back\n"
+    "  any key           after the end: close the screen the program left, which stays\n"
+    "                    on view until then (the title says so)\n";
 // The terminal's own keys and its environment variables, for --help: kept in step with
 // what platform/terminal/ reads (its keys and any KORVAN_TERMINAL_* variable).
 constexpr const char* terminal_keys =
     "  Ctrl+Q, Ctrl+C    quit\n"
     "  Ctrl+P            pause the run (the bottom row says so; also Pause where the\n"
-    "                    terminal sends it); the same key goes on\n";
+    "                    terminal sends it); the same key goes on\n"
+    "  Ctrl+Z            stop and give the terminal back; fg goes on where it stood\n";
 constexpr const char* terminal_environment =
     "  KORVAN_TERMINAL_GRAPHICS  sixel, kitty, cells, cells-24bit, cells-256 or\n"
     "                    cells-16: how the terminal draws (by default asked of the\n"

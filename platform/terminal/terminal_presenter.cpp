@@ -532,7 +532,7 @@ class terminal_presenter final : public presenter {
     drawn_ = false;  // the line goes at the next frame
   }
 
-  // Ctrl+Z, which the raw modes deliver as a byte: the process group stops as the
+  // Host: Ctrl+Z, which the raw modes deliver as a byte: the process group stops as the
   // terminal would stop it, the stop handler giving the terminal back and taking it again
   // on `fg`, which draws the screen whole; the pace is held meanwhile, so the run goes on
   // where it stood.
