@@ -36,8 +36,8 @@ constexpr const char* window_keys =
     "  PrintScreen, F12  a screenshot: a PNG into your pictures folder, its name on\n"
     "                    standard error\n"
     "  Alt+Enter, F11    full screen and back\n"
-    "  any key           after the end: close the screen the program left, which stays\n"
-    "                    on view until then (the title says so)\n";
+    "  any key           after the end: close the screen the program left, on view\n"
+    "                    until then (the title says so)\n";
 // The terminal's own keys and its environment variables, for --help: kept in step with
 // what platform/terminal/ reads (its keys and any KORVAN_TERMINAL_* variable).
 constexpr const char* terminal_keys =
