@@ -78,7 +78,15 @@ else
   # The class the menu entry names (StartupWMClass), and the menu's icon.
   xprop -id "$window" WM_CLASS | grep -qF 'WM_CLASS(STRING) = "korvan5", "korvan5"' ||
     fail "identity: $(xprop -id "$window" WM_CLASS)"
-  xprop -id "$window" _NET_WM_ICON | grep -qF "Icon (64 x 64)" || fail "identity: the window has no icon"
+  # The icon is set just after the window is made: a moment may pass before it is there.
+  # (Read whole first: grep -q would end the pipe early, and pipefail count xprop's
+  # SIGPIPE as a failure.)
+  for _ in $(seq 50); do
+    icon=$(xprop -id "$window" _NET_WM_ICON 2>&1)
+    [[ $icon == *"Icon (64 x 64)"* ]] && break
+    sleep 0.1
+  done
+  [[ $icon == *"Icon (64 x 64)"* ]] || fail "identity: the window has no icon: ${icon:0:200}"
   sleep 1
   xdotool keydown --window "$window" ctrl+q  # no key-up: the window is gone by then
   wait_for_end
