@@ -10,6 +10,8 @@
 //            program's end and keeps the last screen
 //   loop     after the end (or the program's end) the range plays again from start
 //   data     the data files from this folder of the page's own site
+//   look     sharp (the default) or vga: the scanlines of a VGA monitor, drawn by the
+//            module as the page draws them, where the box is high enough for them
 //
 // Each player has a module instance of its own (its own memory, so runs never share
 // state), all made from the one WebAssembly binary carried in this file, compiled once. A player plays
@@ -52,8 +54,10 @@ function settingsOf(element) {
   const start = element.hasAttribute("start") ? parseSeconds("start", element.getAttribute("start")) : 0;
   const end = element.hasAttribute("end") ? parseSeconds("end", element.getAttribute("end")) : -1;
   if (end >= 0 && end < start) throw new Error(`end="${end}" comes before start="${start}"`);
+  const look = element.getAttribute("look") ?? "sharp";
+  if (!["sharp", "vga"].includes(look)) throw new Error(`look="${look}" is none: choose sharp or vga`);
   return { program, start, end, loop: element.hasAttribute("loop"),
-    data: element.getAttribute("data") };
+    data: element.getAttribute("data"), look };
 }
 
 const style = `
@@ -73,7 +77,7 @@ canvas { position: absolute; display: block; }
 `;
 
 class KorvanPlayer extends HTMLElement {
-  static get observedAttributes() { return ["program", "start", "end", "loop", "data"]; }
+  static get observedAttributes() { return ["program", "start", "end", "loop", "data", "look"]; }
 
   constructor() {
     super();
@@ -109,6 +113,8 @@ class KorvanPlayer extends HTMLElement {
     this.stoppedByKey = false;
     this.momentsShown = 0;    // the frames of a moment (start, or a jump) shown so far
     this.drawPending = false;
+    this.look = "sharp";       // the look drawn; the attribute, then the v key
+    this.lookStale = true;     // the screen does not hold the look's last drawing
 
     this.reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
     this.onMotionChange = () => this.applyHold();
@@ -195,6 +201,8 @@ class KorvanPlayer extends HTMLElement {
       return;
     }
     this.message.hidden = true;
+    this.look = settings.look;
+    this.lookStale = true;
     if (this.run) {
       this.module._korvan_stop();
       await this.run.catch(() => {});
@@ -328,7 +336,8 @@ class KorvanPlayer extends HTMLElement {
     requestAnimationFrame(() => this.draw());
   }
 
-  // The largest 4:3 inside the player's box, in the middle of it.
+  // The largest 4:3 inside the player's box, in the middle of it; true when its pixels
+  // changed size.
   fitScreen() {
     const width = this.clientWidth, height = this.clientHeight;
     const w = Math.min(width, (height * 4) / 3), h = (w * 3) / 4;
@@ -339,21 +348,23 @@ class KorvanPlayer extends HTMLElement {
     s.top = `${(height - h) / 2}px`;
     const ratio = window.devicePixelRatio || 1;
     const pixelsAcross = Math.max(1, Math.round(w * ratio)), pixelsDown = Math.max(1, Math.round(h * ratio));
-    if (this.screen.width !== pixelsAcross || this.screen.height !== pixelsDown) {
-      this.screen.width = pixelsAcross;
-      this.screen.height = pixelsDown;
-    }
+    if (this.screen.width === pixelsAcross && this.screen.height === pixelsDown) return false;
+    this.screen.width = pixelsAcross;
+    this.screen.height = pixelsDown;
+    return true;
   }
 
   draw() {
     this.drawPending = false;
-    this.fitScreen();
+    if (this.fitScreen()) this.lookStale = true;
     const screen = this.screen, frame = this.frameCanvas, context = this.screenContext;
     if (!frame.width) {
       context.fillStyle = "#000";
       context.fillRect(0, 0, screen.width, screen.height);
       return;
     }
+    if (this.drawInLook()) return;
+    this.lookStale = true;
     const across = Math.max(1, Math.ceil(screen.width / frame.width));
     const down = Math.max(1, Math.ceil(screen.height / frame.height));
     if (this.enlarged.width !== frame.width * across || this.enlarged.height !== frame.height * down) {
@@ -368,12 +379,32 @@ class KorvanPlayer extends HTMLElement {
     context.drawImage(this.enlarged, 0, 0, screen.width, screen.height);
   }
 
+  // The vga look, computed by the module (platform/monitor_look.h) at the screen's size,
+  // only the rows it changed put; false where the player draws sharp: the look asked
+  // for is sharp, the box is too low for the scanlines, or the module has no look.
+  drawInLook() {
+    const module = this.module;
+    if (this.look !== "vga" || !module || !module._korvan_look_frame) return false;
+    const { width, height } = this.screen;
+    const answer = module._korvan_look_frame(width, height, this.lookStale ? 1 : 0);
+    if (!answer) return false;
+    this.lookStale = false;
+    const [pixels, first, end] = new Int32Array(module.HEAPU8.buffer, answer, 3);
+    if (end > first) {
+      const bytes = new Uint8ClampedArray(module.HEAPU8.buffer, pixels + first * width * 4,
+        (end - first) * width * 4);
+      this.screenContext.putImageData(new ImageData(bytes, width, end - first), 0, first);
+    }
+    return true;
+  }
+
   // ---- Keys, while focused ------------------------------------------------------------
 
   onKeyDown(event) {
     if (!this.module || !this.run || event.metaKey) return;
-    // Enter and Space on the play button press it.
-    if (event.composedPath()[0] === this.playButton) return;
+    // Tab moves the focus on, out of the player too; Enter and Space on the play button
+    // press it.
+    if (event.key === "Tab" || event.composedPath()[0] === this.playButton) return;
     const module = this.module;
     const buffer = module._korvan_key_buffer();
     module.stringToUTF8(event.code, buffer, 32);

@@ -210,7 +210,7 @@ test("the player from file://", async () => {
 
 test("bad attributes: a line in the box and a warning, nothing thrown", async () => {
   const cases = [["program", 'program="korvan9"'], ["negative", 'start="-1"'],
-    ["word", 'start="soon"'], ["backwards", 'start="10" end="5"'], ["empty", 'end=""']];
+    ["word", 'start="soon"'], ["backwards", 'start="10" end="5"'], ["empty", 'end=""'], ["look", 'look="neon"']];
   writeFixture("bad.html", cases.map(([id, attributes]) =>
     `<korvan-player id="${id}" ${attributes}></korvan-player>`).join("\n") +
     '\n<korvan-player id="good" program="korvan4" start="1"></korvan-player>' +
