@@ -166,6 +166,8 @@ class KorvanPlayer extends HTMLElement {
 
   // The virtual clock of the run on view, in seconds.
   get virtualSeconds() { return this.module ? this.module._korvan_virtual_seconds() : 0; }
+  // Whether the module draws the vga look.
+  get lookAvailable() { return !!(this.module && this.module._korvan_look_frame); }
   // When the last key went to the program, in virtual seconds (-1: none yet).
   get lastKeySeconds() { return this.module ? this.module._korvan_last_key_seconds() : -1; }
   // The bytes of the player's own memory: its module's heap.

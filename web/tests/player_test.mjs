@@ -281,3 +281,50 @@ test("keys go to the focused player only: Esc ends its korvan4 scroller, Ctrl+P 
   assert.deepEqual(page.problems, []);
   await page.close();
 });
+
+test("look=vga: the scanlines where the box is high enough, sharp pixels below it", async (t) => {
+  writeFixture("look.html", `
+<style>#vga, #sharp { width: 1100px; }</style>
+<korvan-player id="vga" program="korvan5" start="20" end="20" look="vga"></korvan-player>
+<korvan-player id="sharp" program="korvan5" start="20" end="20"></korvan-player>
+<korvan-player id="small" program="korvan5" start="20" end="20" look="vga" style="width: 400px">
+</korvan-player>
+<script src="/korvan-player.js"></script>`);
+  const page = await open("/fixture/look.html");
+  const ids = ["vga", "sharp", "small"];
+  for (const id of ids) await waitForMoments(page, id, 1);
+  if (!(await page.evaluate(() => !!document.getElementById("vga").lookAvailable))) {
+    t.skip("this module has no vga look");
+    await page.close();
+    return;
+  }
+  // Wait for the screens to be drawn after the moment.
+  await page.waitForTimeout(300);
+  // Per player: across the middle column of the frame, the largest spread of the screen's
+  // rows within one line of the frame, where the frame is one colour over 7 lines.
+  const spreads = await page.evaluate((ids) => ids.map((id) => {
+    const player = document.getElementById(id);
+    const f = player.frame(), rgba = Uint8Array.from(atob(f.rgba), (c) => c.charCodeAt(0));
+    const screen = player.shadowRoot.querySelector("canvas");
+    const pixels = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+    const column = f.width >> 1, x = Math.floor((column + 0.5) * screen.width / f.width);
+    const at = (data, width, u, v) => { const i = (v * width + u) * 4; return data[i] + data[i + 1] + data[i + 2]; };
+    let widest = 0;
+    for (let line = 4; line < f.height - 4; ++line) {
+      const b = at(rgba, f.width, column, line);
+      let uniform = b > 60;
+      for (let v = line - 3; v <= line + 3; ++v) if (at(rgba, f.width, column, v) !== b) uniform = false;
+      if (!uniform) continue;
+      const top = Math.ceil(line * screen.height / f.height), bottom = Math.floor((line + 1) * screen.height / f.height);
+      const values = [];
+      for (let y = top; y < bottom; ++y) values.push(at(pixels, screen.width, x, y));
+      widest = Math.max(widest, Math.max(...values) - Math.min(...values));
+    }
+    return widest;
+  }), ids);
+  assert.ok(spreads[0] > 30, `the vga look's rows within a line differ: ${spreads[0]}`);
+  assert.equal(spreads[1], 0, "sharp pixels");
+  assert.equal(spreads[2], 0, "vga in a box too low for it: sharp");
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
