@@ -1,0 +1,346 @@
+#include "platform/monitor_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+namespace {
+
+// The share of the light that goes into the glow; the beams carry the rest, so a flat
+// area keeps its colour.
+constexpr double glow_share = 0.08;
+// The beam's half-height, in scanline periods, for a black and a full component: dark
+// lines leave a gap as wide as themselves, bright ones nearly close it.
+constexpr double dark_half_height = 0.5;
+constexpr double bright_half_height = 0.92;
+// How far across the beam softens an edge between two pixels, in dots of the 25 MHz
+// clock (one pixel of 640 and of text, half a pixel of 320).
+constexpr double softening_dots = 0.6;
+// The glow reaches about six scanlines (and as many dots) around a lit pixel.
+constexpr double glow_reach = 6;
+// How much more the beams may give where a bright colour clips.
+constexpr double bright_gain = 1.06;
+
+double half_height(int value) {
+  return dark_half_height + (bright_half_height - dark_half_height) * value / 255.0;
+}
+
+// The light of a scanline of one component value at `distance` periods from its centre,
+// before the whole picture's light is brought to the value's.
+double beam_light(double distance, int value) {
+  const double w = half_height(value);
+  if (distance >= w) return 0;
+  const double c = std::cos(3.14159265358979323846 / 2 * distance / w);
+  return value / w * c * c;
+}
+
+int dots_per_pixel(int source_width) { return source_width <= 360 ? 2 : 1; }
+
+std::vector<monitor_look::column> soft_axis(int source, int target, double soft_pixels) {
+  std::vector<monitor_look::column> columns(target);
+  for (int x = 0; x < target; ++x) {
+    const double at = (x + 0.5) * source / target - 0.5;
+    const double base = std::floor(at);
+    const double t = std::clamp((at - base - 0.5) / soft_pixels + 0.5, 0.0, 1.0);
+    const int first = std::clamp(static_cast<int>(base), 0, source - 1);
+    const int second = std::clamp(static_cast<int>(base) + 1, 0, source - 1);
+    columns[x] = {first, second,
+                  first == second ? 0u : static_cast<std::uint32_t>(std::lround(t * 256))};
+  }
+  return columns;
+}
+
+std::uint8_t mix(std::uint8_t a, std::uint8_t b, std::uint32_t w) {
+  return static_cast<std::uint8_t>((a * (256 - w) + b * w + 128) >> 8);
+}
+
+void plan_rows(monitor_look& m) {
+  const int shown_height = m.shown.bottom - m.shown.top;
+  const int lines_per_scanline_den = m.scanlines;  // source line of scanline k: k * h / S
+  std::map<long long, int> table_of_phase;
+  std::vector<double> phases;
+  auto table_for = [&](double distance) {
+    const long long key = std::llround(distance * 1e9);
+    auto [it, added] = table_of_phase.try_emplace(key, static_cast<int>(phases.size()));
+    if (added) phases.push_back(distance);
+    return it->second;
+  };
+  m.down.resize(shown_height);
+  for (int y = 0; y < shown_height; ++y) {
+    const double t = (y + 0.5) * m.scanlines / shown_height;
+    const int upper = static_cast<int>(std::floor(t - 0.5));
+    const double from_upper = t - (upper + 0.5);
+    monitor_look::row& r = m.down[y];
+    r.upper_line = upper >= 0 ? upper * m.source_height / lines_per_scanline_den : -1;
+    r.lower_line =
+        upper + 1 < m.scanlines ? (upper + 1) * m.source_height / lines_per_scanline_den : -1;
+    r.upper_table = table_for(from_upper);
+    r.lower_table = table_for(1 - from_upper);
+    r.glow_line = std::clamp(static_cast<int>((y + 0.5) * m.source_height / shown_height), 0,
+                             m.source_height - 1);
+  }
+  // Each value's light over the whole picture brought to the value itself, the glow's
+  // share included: a flat area keeps its colour. Where the brightest rows would clip,
+  // the beams may give up to bright_gain more, which closes the gaps of full colours a
+  // little further (as a bright picture blooms) but keeps them visible.
+  std::map<std::pair<int, int>, int> pairs;  // (upper table, lower table) -> rows
+  for (const monitor_look::row& r : m.down)
+    ++pairs[{r.upper_line >= 0 ? r.upper_table : -1, r.lower_line >= 0 ? r.lower_table : -1}];
+  auto light = [&](int table, int v, double scale) {
+    return table < 0 ? 0L : std::min(255L, std::lround(beam_light(phases[table], v) * scale));
+  };
+  auto mean_of = [&](int v, double scale) {
+    const long glow = std::lround(glow_share * v);
+    double sum = 0;
+    for (const auto& [tables, rows] : pairs)
+      sum += rows * static_cast<double>(std::min(255L, light(tables.first, v, scale) +
+                                                           light(tables.second, v, scale) + glow));
+    return sum / shown_height;
+  };
+  m.tables.assign(phases.size(), {});
+  for (int v = 1; v < 256; ++v) {
+    double total = 0;
+    for (const auto& [tables, rows] : pairs) {
+      if (tables.first >= 0) total += rows * beam_light(phases[tables.first], v);
+      if (tables.second >= 0) total += rows * beam_light(phases[tables.second], v);
+    }
+    if (total <= 0) continue;
+    double low = (1 - glow_share) * v * shown_height / total, high = low * bright_gain;
+    if (mean_of(v, low) < v - 0.5)
+      for (int step = 0; step < 24; ++step) {
+        const double middle = (low + high) / 2;
+        (mean_of(v, middle) < v ? low : high) = middle;
+      }
+    for (std::size_t p = 0; p < phases.size(); ++p)
+      m.tables[p][v] = static_cast<std::uint8_t>(light(static_cast<int>(p), v, low));
+  }
+}
+
+// The glow of changed lines across: a triangle of the glow's radius over each component.
+void glow_across_line(monitor_look& m, const native_frame& frame, int line) {
+  const int w = m.source_width, r = m.glow_radius_across;
+  const std::uint8_t* in = frame.indices.data() + static_cast<std::size_t>(line) * w;
+  std::uint16_t* out = m.glow_across_sums.data() + static_cast<std::size_t>(line) * w * 3;
+  for (int x = 0; x < w; ++x) {
+    std::uint32_t sum[3] = {0, 0, 0};
+    for (int i = std::max(0, x - r); i <= std::min(w - 1, x + r); ++i) {
+      const std::uint32_t weight = static_cast<std::uint32_t>(r + 1 - std::abs(i - x));
+      const rgb8 c = frame.palette[in[i]];
+      sum[0] += weight * c.red;
+      sum[1] += weight * c.green;
+      sum[2] += weight * c.blue;
+    }
+    for (int k = 0; k < 3; ++k) out[x * 3 + k] = static_cast<std::uint16_t>(sum[k]);
+  }
+}
+
+// The glow of one source line down, then enlarged across to the shown width.
+void glow_line(monitor_look& m, int line, std::vector<std::uint8_t>& scratch) {
+  const int w = m.source_width, r = m.glow_radius_down;
+  scratch.assign(static_cast<std::size_t>(w) * 3, 0);
+  std::vector<std::uint32_t> sum(static_cast<std::size_t>(w) * 3, 0);
+  for (int j = std::max(0, line - r); j <= std::min(m.source_height - 1, line + r); ++j) {
+    const std::uint32_t weight = static_cast<std::uint32_t>(r + 1 - std::abs(j - line));
+    const std::uint16_t* in = m.glow_across_sums.data() + static_cast<std::size_t>(j) * w * 3;
+    for (int i = 0; i < w * 3; ++i) sum[i] += weight * in[i];
+  }
+  for (int i = 0; i < w * 3; ++i)
+    scratch[i] = static_cast<std::uint8_t>(
+        std::min<std::uint64_t>(255, (sum[i] * m.glow_multiplier + (1ull << 31)) >> 32));
+  const pixel_layout& l = m.layout;
+  const int shown_width = m.shown.right - m.shown.left;
+  std::uint8_t* out = m.glow_rows.data() + static_cast<std::size_t>(line) * shown_width * l.bytes;
+  for (int x = 0; x < shown_width; ++x) {
+    const monitor_look::column& c = m.glow_across[x];
+    const std::uint8_t* a = &scratch[c.first * 3];
+    const std::uint8_t* b = &scratch[c.second * 3];
+    std::uint8_t* o = out + x * l.bytes;
+    o[l.red] = mix(a[0], b[0], c.weight);
+    o[l.green] = mix(a[1], b[1], c.weight);
+    o[l.blue] = mix(a[2], b[2], c.weight);
+    if (l.alpha >= 0) o[l.alpha] = 255;
+  }
+}
+
+void beam_line(monitor_look& m, const native_frame& frame, int line,
+               const std::vector<std::array<std::uint8_t, 4>>& colours) {
+  const pixel_layout& l = m.layout;
+  const int shown_width = m.shown.right - m.shown.left;
+  const std::uint8_t* in = frame.indices.data() + static_cast<std::size_t>(line) * frame.width;
+  std::uint8_t* out = m.beam_rows.data() + static_cast<std::size_t>(line) * shown_width * l.bytes;
+  for (int x = 0; x < shown_width; ++x) {
+    const monitor_look::column& c = m.across[x];
+    const std::array<std::uint8_t, 4>& a = colours[in[c.first]];
+    std::uint8_t* o = out + x * l.bytes;
+    if (c.weight == 0) {
+      std::memcpy(o, a.data(), l.bytes);
+      continue;
+    }
+    const std::array<std::uint8_t, 4>& b = colours[in[c.second]];
+    for (int k = 0; k < l.bytes; ++k) o[k] = mix(a[k], b[k], c.weight);
+  }
+}
+
+void fill_black(const monitor_look& m, std::uint8_t* pixels, std::ptrdiff_t pitch) {
+  const pixel_layout& l = m.layout;
+  for (int y = 0; y < m.height; ++y) {
+    std::uint8_t* row = pixels + y * pitch;
+    std::memset(row, 0, static_cast<std::size_t>(m.width) * l.bytes);
+    if (l.alpha >= 0)
+      for (int x = 0; x < m.width; ++x) row[x * l.bytes + l.alpha] = 255;
+  }
+}
+
+}  // namespace
+
+std::optional<look> look_named(std::string_view name) {
+  if (name == "sharp") return look::sharp;
+  if (name == "vga") return look::vga;
+  return std::nullopt;
+}
+
+const char* name_of(look l) { return l == look::vga ? "vga" : "sharp"; }
+
+look look_from_environment() {
+  const char* asked = std::getenv("KORVAN_LOOK");
+  if (!asked || !*asked) return look::sharp;
+  if (const auto l = look_named(asked)) return *l;
+  throw std::invalid_argument(std::string("KORVAN_LOOK must be sharp or vga, not '") + asked + "'");
+}
+
+int scanlines_of(int source_height) {
+  return source_height <= 240 ? source_height * 2 : source_height;
+}
+
+bool scanlines_fit(int source_height, int shown_height) {
+  return source_height > 0 && shown_height >= 2 * scanlines_of(source_height);
+}
+
+bool plan_monitor_look(monitor_look& m, int source_width, int source_height, int width, int height,
+                       pixel_layout layout) {
+  if (m.source_width == source_width && m.source_height == source_height && m.width == width &&
+      m.height == height && m.layout.bytes == layout.bytes && m.layout.red == layout.red &&
+      m.layout.green == layout.green && m.layout.blue == layout.blue &&
+      m.layout.alpha == layout.alpha)
+    return false;
+  m = monitor_look{};
+  m.source_width = source_width, m.source_height = source_height;
+  m.width = width, m.height = height;
+  m.layout = layout;
+  const scaling_plan sharp = plan_scaling(source_width, source_height, width, height);
+  m.shown = sharp.shown;
+  const int shown_width = m.shown.right - m.shown.left;
+  const int shown_height = m.shown.bottom - m.shown.top;
+  m.scanlines = scanlines_of(source_height);
+  m.fits = !m.shown.empty() && scanlines_fit(source_height, shown_height);
+  if (!m.fits) return true;
+
+  const double soft_pixels = softening_dots / dots_per_pixel(source_width);
+  m.across = soft_axis(source_width, shown_width, soft_pixels);
+  m.glow_across = soft_axis(source_width, shown_width, 1.0);  // linear
+  plan_rows(m);
+  m.glow_radius_across = static_cast<int>(std::lround(glow_reach / dots_per_pixel(source_width)));
+  m.glow_radius_down =
+      std::max(1, static_cast<int>(std::lround(glow_reach * source_height / m.scanlines)));
+  const double weights = static_cast<double>(m.glow_radius_across + 1) *
+                         (m.glow_radius_across + 1) * (m.glow_radius_down + 1) *
+                         (m.glow_radius_down + 1);
+  m.glow_multiplier = static_cast<std::uint64_t>(std::llround(glow_share * 4294967296.0 / weights));
+
+  const std::size_t row_bytes = static_cast<std::size_t>(shown_width) * layout.bytes;
+  m.beam_rows.assign(row_bytes * source_height, 0);
+  m.glow_rows.assign(row_bytes * source_height, 0);
+  m.glow_across_sums.assign(static_cast<std::size_t>(source_width) * source_height * 3, 0);
+  m.zero_row.assign(row_bytes, 0);
+  return true;
+}
+
+row_span draw_monitor_look(monitor_look& m, const native_frame& frame, std::uint8_t* pixels,
+                           std::ptrdiff_t pitch) {
+  if (!m.fits || frame.width != m.source_width || frame.height != m.source_height) return {};
+  const int lines = frame.height;
+  const bool new_plan = !m.drawn_any;
+  const bool all = new_plan || frame.palette != m.drawn.palette;
+  m.line_changed.assign(lines, all ? 1 : 0);
+  bool any = all;
+  if (!all) {
+    for (int y = 0; y < lines; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * frame.width;
+      if (std::memcmp(frame.indices.data() + at, m.drawn.indices.data() + at, frame.width) != 0)
+        m.line_changed[y] = 1, any = true;
+    }
+  }
+  if (!any) return {};
+
+  const pixel_layout& l = m.layout;
+  std::vector<std::array<std::uint8_t, 4>> colours(frame.palette.size());
+  for (std::size_t i = 0; i < frame.palette.size(); ++i) {
+    std::array<std::uint8_t, 4> c{};
+    c[l.red] = frame.palette[i].red;
+    c[l.green] = frame.palette[i].green;
+    c[l.blue] = frame.palette[i].blue;
+    colours[i] = c;  // the alpha byte stays 0 here: the glow's 255 saturates it
+  }
+  m.glow_changed.assign(lines, 0);
+  for (int y = 0; y < lines; ++y) {
+    if (!m.line_changed[y]) continue;
+    beam_line(m, frame, y, colours);
+    glow_across_line(m, frame, y);
+    for (int j = std::max(0, y - m.glow_radius_down);
+         j <= std::min(lines - 1, y + m.glow_radius_down); ++j)
+      m.glow_changed[j] = 1;
+  }
+  std::vector<std::uint8_t> scratch;
+  for (int y = 0; y < lines; ++y)
+    if (m.glow_changed[y]) glow_line(m, y, scratch);
+
+  if (new_plan) fill_black(m, pixels, pitch);
+  const int shown_width = m.shown.right - m.shown.left;
+  const std::size_t row_bytes = static_cast<std::size_t>(shown_width) * l.bytes;
+  auto line_of = [&](const std::vector<std::uint8_t>& rows, int line) {
+    return line < 0 ? m.zero_row.data() : rows.data() + static_cast<std::size_t>(line) * row_bytes;
+  };
+  row_span span{m.height, 0};
+  for (int y = 0; y < static_cast<int>(m.down.size()); ++y) {
+    const monitor_look::row& r = m.down[y];
+    const bool changed = (r.upper_line >= 0 && m.line_changed[r.upper_line]) ||
+                         (r.lower_line >= 0 && m.line_changed[r.lower_line]) ||
+                         m.glow_changed[r.glow_line];
+    if (!changed) continue;
+    const std::uint8_t* upper = line_of(m.beam_rows, r.upper_line);
+    const std::uint8_t* lower = line_of(m.beam_rows, r.lower_line);
+    const std::uint8_t* glow = line_of(m.glow_rows, r.glow_line);
+    const std::uint8_t* upper_light = m.tables[r.upper_table].data();
+    const std::uint8_t* lower_light = m.tables[r.lower_table].data();
+    std::uint8_t* out = pixels + (m.shown.top + y) * pitch + m.shown.left * l.bytes;
+    for (std::size_t i = 0; i < row_bytes; ++i) {
+      const unsigned v = upper_light[upper[i]] + lower_light[lower[i]] + glow[i];
+      out[i] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+    }
+    span.first = std::min(span.first, m.shown.top + y);
+    span.end = m.shown.top + y + 1;
+  }
+  if (new_plan) span = {0, m.height};
+  m.drawn = frame;
+  m.drawn_any = true;
+  return span;
+}
+
+std::vector<rgb8> scale_in_look(const native_frame& frame, int width, int height, look l) {
+  if (l == look::sharp) return scale_to_4_3(frame, width, height);
+  monitor_look m;
+  plan_monitor_look(m, frame.width, frame.height, width, height, rgb_layout);
+  if (!m.fits) return scale_to_4_3(frame, width, height);
+  std::vector<rgb8> out(static_cast<std::size_t>(width) * height);
+  static_assert(sizeof(rgb8) == 3);
+  draw_monitor_look(m, frame, reinterpret_cast<std::uint8_t*>(out.data()),
+                    static_cast<std::ptrdiff_t>(width) * 3);
+  return out;
+}
+
+}  // namespace platform
