@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/monitor_look.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
 #include "tools/frame_files.h"
@@ -33,6 +34,8 @@ struct capture_settings {
   std::optional<machine::dots> stop_time;
   // The pictures a second of the videos (the y4m stream and the video file).
   frame_rate video_rate = refresh_rate;
+  // The look of the GIF and the videos; the frame files stay exact.
+  platform::look look = platform::look::sharp;
   // Threads for PNG compression and video encoding; 0 for one per core.
   int threads = 0;
 };
