@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -49,14 +50,26 @@ std::vector<monitor_look::column> soft_axis(int source, int target, double soft_
     const double t = std::clamp((at - base - 0.5) / soft_pixels + 0.5, 0.0, 1.0);
     const int first = std::clamp(static_cast<int>(base), 0, source - 1);
     const int second = std::clamp(static_cast<int>(base) + 1, 0, source - 1);
-    columns[x] = {first, second,
-                  first == second ? 0u : static_cast<std::uint32_t>(std::lround(t * 256))};
+    const auto weight = static_cast<std::uint32_t>(std::lround(t * 256));
+    // A whole weight is the second pixel alone: a copy, as a zero weight is of the first.
+    if (first == second || weight == 0)
+      columns[x] = {first, first, 0};
+    else if (weight == 256)
+      columns[x] = {second, second, 0};
+    else
+      columns[x] = {first, second, weight};
   }
   return columns;
 }
 
-std::uint8_t mix(std::uint8_t a, std::uint8_t b, std::uint32_t w) {
-  return static_cast<std::uint8_t>((a * (256 - w) + b * w + 128) >> 8);
+// The four bytes of a and b blended with b's weight w (0 to 256), rounded, two bytes at a
+// time in 16-bit lanes.
+std::uint32_t mix4(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+  const std::uint32_t even =
+      ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w + 0x800080) >> 8 & 0xFF00FF;
+  const std::uint32_t odd =
+      ((a >> 8 & 0xFF00FF) * (256 - w) + (b >> 8 & 0xFF00FF) * w + 0x800080) & 0xFF00FF00;
+  return even | odd;
 }
 
 void plan_rows(monitor_look& m) {
@@ -139,7 +152,9 @@ void glow_across_line(monitor_look& m, const native_frame& frame, int line) {
   }
 }
 
-// The glow of one source line down, then enlarged across to the shown width.
+// The glow of one source line down, per source pixel in the layout's byte order (the
+// light's): it joins the beams' light before the row is spread across, so it costs
+// nothing per output pixel. The alpha byte is 255, which the sum saturates.
 void glow_line(monitor_look& m, int line, std::vector<std::uint8_t>& scratch) {
   const int w = m.source_width, r = m.glow_radius_down;
   scratch.assign(static_cast<std::size_t>(w) * 3, 0);
@@ -153,37 +168,70 @@ void glow_line(monitor_look& m, int line, std::vector<std::uint8_t>& scratch) {
     scratch[i] = static_cast<std::uint8_t>(
         std::min<std::uint64_t>(255, (sum[i] * m.glow_multiplier + (1ull << 31)) >> 32));
   const pixel_layout& l = m.layout;
-  const int shown_width = m.shown.right - m.shown.left;
-  std::uint8_t* out = m.glow_rows.data() + static_cast<std::size_t>(line) * shown_width * l.bytes;
-  for (int x = 0; x < shown_width; ++x) {
-    const monitor_look::column& c = m.glow_across[x];
-    const std::uint8_t* a = &scratch[c.first * 3];
-    const std::uint8_t* b = &scratch[c.second * 3];
-    std::uint8_t* o = out + x * l.bytes;
-    o[l.red] = mix(a[0], b[0], c.weight);
-    o[l.green] = mix(a[1], b[1], c.weight);
-    o[l.blue] = mix(a[2], b[2], c.weight);
-    if (l.alpha >= 0) o[l.alpha] = 255;
+  std::uint8_t* out = m.glow_rows.data() + static_cast<std::size_t>(line) * w * 4;
+  for (int x = 0; x < w; ++x, out += 4) {
+    out[l.red] = scratch[x * 3];
+    out[l.green] = scratch[x * 3 + 1];
+    out[l.blue] = scratch[x * 3 + 2];
+    if (l.alpha >= 0) out[l.alpha] = 255;
   }
 }
 
-void beam_line(monitor_look& m, const native_frame& frame, int line,
-               const std::vector<std::array<std::uint8_t, 4>>& colours) {
+// A row's light, 4 bytes per source pixel, across the shown width: copies of a pixel,
+// blends at its soft edges; `bytes` of each word go out.
+template <std::size_t bytes>
+void spread(const std::vector<monitor_look::run>& runs, const std::uint8_t* source,
+            std::uint8_t* out) {
+  for (const monitor_look::run& r : runs) {
+    std::uint32_t a;
+    std::memcpy(&a, source + r.first * 4, 4);
+    if (r.weight != 0) {
+      std::uint32_t b;
+      std::memcpy(&b, source + r.second * 4, 4);
+      a = mix4(a, b, r.weight);
+    }
+    for (int i = 0; i < r.columns; ++i, out += bytes) std::memcpy(out, &a, bytes);
+  }
+}
+
+// One output row: the light both scanlines give each source pixel, through the row's
+// tables (a run of equal pixels looked up once), spread across the shown width with
+// the beam's soft edges, and the glow added.
+void draw_row(const monitor_look& m, const native_frame& frame, const monitor_look::row& r,
+              std::vector<std::uint8_t>& light, std::uint8_t* out) {
   const pixel_layout& l = m.layout;
-  const int shown_width = m.shown.right - m.shown.left;
-  const std::uint8_t* in = frame.indices.data() + static_cast<std::size_t>(line) * frame.width;
-  std::uint8_t* out = m.beam_rows.data() + static_cast<std::size_t>(line) * shown_width * l.bytes;
-  for (int x = 0; x < shown_width; ++x) {
-    const monitor_look::column& c = m.across[x];
-    const std::array<std::uint8_t, 4>& a = colours[in[c.first]];
-    std::uint8_t* o = out + x * l.bytes;
-    if (c.weight == 0) {
-      std::memcpy(o, a.data(), l.bytes);
+  const int w = frame.width;
+  static const std::uint8_t black[] = {0, 0, 0};
+  const std::uint8_t* upper_light = m.tables[r.upper_table].data();
+  const std::uint8_t* lower_light = m.tables[r.lower_table].data();
+  const std::uint8_t* upper =
+      r.upper_line >= 0 ? frame.indices.data() + static_cast<std::size_t>(r.upper_line) * w
+                        : nullptr;
+  const std::uint8_t* lower =
+      r.lower_line >= 0 ? frame.indices.data() + static_cast<std::size_t>(r.lower_line) * w
+                        : nullptr;
+  const rgb8* palette = frame.palette.data();
+  const std::uint8_t* glow = m.glow_rows.data() + static_cast<std::size_t>(r.glow_line) * w * 4;
+  const int offsets[3] = {l.red, l.green, l.blue};
+  std::uint8_t* at = light.data();
+  for (int p = 0; p < w; ++p, at += 4, glow += 4) {
+    if (p > 0 && (!upper || upper[p] == upper[p - 1]) && (!lower || lower[p] == lower[p - 1]) &&
+        std::memcmp(glow, glow - 4, 4) == 0) {
+      std::memcpy(at, at - 4, 4);
       continue;
     }
-    const std::array<std::uint8_t, 4>& b = colours[in[c.second]];
-    for (int k = 0; k < l.bytes; ++k) o[k] = mix(a[k], b[k], c.weight);
+    const std::uint8_t* a = upper ? &palette[upper[p]].red : black;
+    const std::uint8_t* b = lower ? &palette[lower[p]].red : black;
+    std::memcpy(at, glow, 4);
+    for (int k = 0; k < 3; ++k) {
+      const unsigned v = upper_light[a[k]] + lower_light[b[k]] + glow[offsets[k]];
+      at[offsets[k]] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+    }
   }
+  if (l.bytes == 4)
+    spread<4>(m.runs, light.data(), out);
+  else
+    spread<3>(m.runs, light.data(), out);
 }
 
 void fill_black(const monitor_look& m, std::uint8_t* pixels, std::ptrdiff_t pitch) {
@@ -221,6 +269,17 @@ bool scanlines_fit(int source_height, int shown_height) {
   return source_height > 0 && shown_height >= 2 * scanlines_of(source_height);
 }
 
+void say_shown_sharp(int source_height, int shown_height) {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  const int scanlines = scanlines_of(source_height);
+  std::fprintf(stderr,
+               "The vga look needs a picture at least %d lines high for its %d scanlines; at %d "
+               "it is shown sharp.\n",
+               2 * scanlines, scanlines, shown_height);
+}
+
 bool plan_monitor_look(monitor_look& m, int source_width, int source_height, int width, int height,
                        pixel_layout layout) {
   if (m.source_width == source_width && m.source_height == source_height && m.width == width &&
@@ -242,7 +301,14 @@ bool plan_monitor_look(monitor_look& m, int source_width, int source_height, int
 
   const double soft_pixels = softening_dots / dots_per_pixel(source_width);
   m.across = soft_axis(source_width, shown_width, soft_pixels);
-  m.glow_across = soft_axis(source_width, shown_width, 1.0);  // linear
+  for (const monitor_look::column& c : m.across) {
+    if (!m.runs.empty() && c.weight == 0 && m.runs.back().weight == 0 &&
+        m.runs.back().first == c.first) {
+      ++m.runs.back().columns;
+    } else {
+      m.runs.push_back({c.first, c.second, c.weight, 1});
+    }
+  }
   plan_rows(m);
   m.glow_radius_across = static_cast<int>(std::lround(glow_reach / dots_per_pixel(source_width)));
   m.glow_radius_down =
@@ -252,11 +318,9 @@ bool plan_monitor_look(monitor_look& m, int source_width, int source_height, int
                          (m.glow_radius_down + 1);
   m.glow_multiplier = static_cast<std::uint64_t>(std::llround(glow_share * 4294967296.0 / weights));
 
-  const std::size_t row_bytes = static_cast<std::size_t>(shown_width) * layout.bytes;
-  m.beam_rows.assign(row_bytes * source_height, 0);
-  m.glow_rows.assign(row_bytes * source_height, 0);
+  m.glow_rows.assign(static_cast<std::size_t>(source_width) * 4 * source_height, 0);
   m.glow_across_sums.assign(static_cast<std::size_t>(source_width) * source_height * 3, 0);
-  m.zero_row.assign(row_bytes, 0);
+  m.light.assign(static_cast<std::size_t>(source_width) * 4, 0);
   return true;
 }
 
@@ -277,19 +341,9 @@ row_span draw_monitor_look(monitor_look& m, const native_frame& frame, std::uint
   }
   if (!any) return {};
 
-  const pixel_layout& l = m.layout;
-  std::vector<std::array<std::uint8_t, 4>> colours(frame.palette.size());
-  for (std::size_t i = 0; i < frame.palette.size(); ++i) {
-    std::array<std::uint8_t, 4> c{};
-    c[l.red] = frame.palette[i].red;
-    c[l.green] = frame.palette[i].green;
-    c[l.blue] = frame.palette[i].blue;
-    colours[i] = c;  // the alpha byte stays 0 here: the glow's 255 saturates it
-  }
   m.glow_changed.assign(lines, 0);
   for (int y = 0; y < lines; ++y) {
     if (!m.line_changed[y]) continue;
-    beam_line(m, frame, y, colours);
     glow_across_line(m, frame, y);
     for (int j = std::max(0, y - m.glow_radius_down);
          j <= std::min(lines - 1, y + m.glow_radius_down); ++j)
@@ -300,11 +354,6 @@ row_span draw_monitor_look(monitor_look& m, const native_frame& frame, std::uint
     if (m.glow_changed[y]) glow_line(m, y, scratch);
 
   if (new_plan) fill_black(m, pixels, pitch);
-  const int shown_width = m.shown.right - m.shown.left;
-  const std::size_t row_bytes = static_cast<std::size_t>(shown_width) * l.bytes;
-  auto line_of = [&](const std::vector<std::uint8_t>& rows, int line) {
-    return line < 0 ? m.zero_row.data() : rows.data() + static_cast<std::size_t>(line) * row_bytes;
-  };
   row_span span{m.height, 0};
   for (int y = 0; y < static_cast<int>(m.down.size()); ++y) {
     const monitor_look::row& r = m.down[y];
@@ -312,16 +361,8 @@ row_span draw_monitor_look(monitor_look& m, const native_frame& frame, std::uint
                          (r.lower_line >= 0 && m.line_changed[r.lower_line]) ||
                          m.glow_changed[r.glow_line];
     if (!changed) continue;
-    const std::uint8_t* upper = line_of(m.beam_rows, r.upper_line);
-    const std::uint8_t* lower = line_of(m.beam_rows, r.lower_line);
-    const std::uint8_t* glow = line_of(m.glow_rows, r.glow_line);
-    const std::uint8_t* upper_light = m.tables[r.upper_table].data();
-    const std::uint8_t* lower_light = m.tables[r.lower_table].data();
-    std::uint8_t* out = pixels + (m.shown.top + y) * pitch + m.shown.left * l.bytes;
-    for (std::size_t i = 0; i < row_bytes; ++i) {
-      const unsigned v = upper_light[upper[i]] + lower_light[lower[i]] + glow[i];
-      out[i] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
-    }
+    draw_row(m, frame, r, m.light,
+             pixels + (m.shown.top + y) * pitch + m.shown.left * m.layout.bytes);
     span.first = std::min(span.first, m.shown.top + y);
     span.end = m.shown.top + y + 1;
   }

@@ -34,6 +34,9 @@ int scanlines_of(int source_height);
 // least two output lines per scanline, else the picture is shown sharp.
 bool scanlines_fit(int source_height, int shown_height);
 
+// Says on standard error, once a process, that the vga look is shown sharp at this size.
+void say_shown_sharp(int source_height, int shown_height);
+
 // Where the colour bytes of one pixel lie in an output buffer; `alpha` (or a padding
 // byte) is set to 255, -1 when there is none.
 struct pixel_layout {
@@ -65,18 +68,25 @@ struct monitor_look {
   pixel_layout layout;
   pixel_rect shown;
   int scanlines = 0;
-  bool fits = false;                        // false: the picture is drawn sharp (scanlines_fit)
-  std::vector<column> across, glow_across;  // one per shown column
-  std::vector<row> down;                    // one per shown row
+  bool fits = false;           // false: the picture is drawn sharp (scanlines_fit)
+  std::vector<column> across;  // one per shown column
+  // The columns as runs: copies of one source pixel, or one blended column.
+  struct run {
+    int first, second;
+    std::uint32_t weight;
+    int columns;
+  };
+  std::vector<run> runs;
+  std::vector<row> down;  // one per shown row
   // Per row phase, the light a scanline gives that row for each component value.
   std::vector<std::array<std::uint8_t, 256>> tables;
   int glow_radius_across = 0, glow_radius_down = 0;
   std::uint64_t glow_multiplier = 0;  // the glow's sum to a component, in 1/2^32
 
-  // Per source line, at the shown width in the output layout: the beam, and the glow.
-  std::vector<std::uint8_t> beam_rows, glow_rows;
+  // Per source line and pixel, 4 bytes in the layout's order: the glow.
+  std::vector<std::uint8_t> glow_rows;
   std::vector<std::uint16_t> glow_across_sums;  // per source pixel and component
-  std::vector<std::uint8_t> zero_row;
+  std::vector<std::uint8_t> light;              // a row's light per source pixel, 4 bytes each
   native_frame drawn;
   bool drawn_any = false;
   std::vector<std::uint8_t> line_changed, glow_changed;

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "platform/build_info.h"
+#include "platform/monitor_look.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/window/window_presenter.h"
@@ -33,7 +35,8 @@ constexpr const char* window_keys =
     "  Pause, Ctrl+P     pause the run (the title says so); the same key goes on\n"
     "  PrintScreen, F12  a screenshot: a PNG into your pictures folder, its name on\n"
     "                    standard error\n"
-    "  Alt+Enter, F11    full screen and back\n";
+    "  Alt+Enter, F11    full screen and back\n"
+    "  v                 the look: sharp pixels, or vga's scanlines and back\n";
 // The terminal's own keys and its environment variables, for --help: kept in step with
 // what platform/terminal/ reads (its keys and any KORVAN_TERMINAL_* variable).
 constexpr const char* terminal_keys =
@@ -145,9 +148,12 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "\nEnvironment:\n";
   text += "  KORVAN_PRESENTER  window, terminal or none: show the run there or nowhere; one\n";
   text += "                    that cannot be had is an error (exit status 2)\n";
+  text += "  KORVAN_LOOK       sharp (the default) or vga: the window's look at the start;\n";
+  text += "                    vga draws the scanlines of a VGA monitor where the window is\n";
+  text += "                    at least 800 pixels high (700 for korvan4's 350 lines)\n";
   text += terminal_environment;
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
-  text += "cannot be had.\n";
+  text += "cannot be had or KORVAN_LOOK is neither sharp nor vga.\n";
   return text;
 }
 
@@ -167,6 +173,12 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   if (!choice) {
     std::fprintf(stderr, "%s: %s=%s is none of window, terminal, none\n", p.name,
                  presenter_variable, asked);
+    return cannot_show_status;
+  }
+  try {
+    look_from_environment();
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "%s: %s\n", p.name, error.what());
     return cannot_show_status;
   }
   start_machine(p.identity);

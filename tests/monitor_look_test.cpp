@@ -166,9 +166,9 @@ TEST(MonitorLook, GoldenPicturesPerModeAndSize) {
     int source_width, source_height, width, height;
     std::uint64_t hash;
   } goldens[] = {
-      {320, 200, 1280, 960, 0x2c4e9e7477fb1f60ull}, {320, 200, 1920, 1440, 0xb176bb5c0c1da595ull},
-      {640, 350, 1280, 960, 0x2fbb5800c2f4f790ull}, {640, 350, 1920, 1080, 0xc5b0730858914e59ull},
-      {720, 400, 1280, 960, 0x7b5ec62cd9eb5b6bull}, {720, 400, 1920, 1440, 0xd0c210f71865e7baull},
+      {320, 200, 1280, 960, 0xde6ea56e9bd40b2aull}, {320, 200, 1920, 1440, 0x8955ed244ac992daull},
+      {640, 350, 1280, 960, 0xa26cb51493ed5b68ull}, {640, 350, 1920, 1080, 0x035501f8532c3cb1ull},
+      {720, 400, 1280, 960, 0xb46bb5928dd807ecull}, {720, 400, 1920, 1440, 0x4008344841a97645ull},
   };
   const bool print = std::getenv("KORVAN_PRINT_LOOK_HASHES") != nullptr;
   for (const golden& g : goldens) {

@@ -282,6 +282,8 @@ EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
     case window_action::pause:
       if (!repeat) platform::requests.paused = !platform::requests.paused;
       return 4;
+    case window_action::toggle_look:
+      return 5;
     case window_action::none:
       break;
   }
