@@ -18,7 +18,7 @@ constexpr double glow_share = 0.08;
 // The beam's half-height, in scanline periods, for a black and a full component: dark
 // lines leave a gap as wide as themselves, bright ones nearly close it.
 constexpr double dark_half_height = 0.5;
-constexpr double bright_half_height = 0.92;
+constexpr double bright_half_height = 0.88;
 // How far across the beam softens an edge between two pixels, in dots of the 25 MHz
 // clock (one pixel of 640 and of text, half a pixel of 320).
 constexpr double softening_dots = 0.6;

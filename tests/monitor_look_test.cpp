@@ -166,9 +166,9 @@ TEST(MonitorLook, GoldenPicturesPerModeAndSize) {
     int source_width, source_height, width, height;
     std::uint64_t hash;
   } goldens[] = {
-      {320, 200, 1280, 960, 0xde6ea56e9bd40b2aull}, {320, 200, 1920, 1440, 0x8955ed244ac992daull},
-      {640, 350, 1280, 960, 0xa26cb51493ed5b68ull}, {640, 350, 1920, 1080, 0x035501f8532c3cb1ull},
-      {720, 400, 1280, 960, 0xb46bb5928dd807ecull}, {720, 400, 1920, 1440, 0x4008344841a97645ull},
+      {320, 200, 1280, 960, 0x06fced367334a91cull}, {320, 200, 1920, 1440, 0xeb3b20f1982f7647ull},
+      {640, 350, 1280, 960, 0xfde4202bc4a13dc5ull}, {640, 350, 1920, 1080, 0xfffa1e9d0df39a60ull},
+      {720, 400, 1280, 960, 0xdffa5591e045e45cull}, {720, 400, 1920, 1440, 0xba5a46a0643c4a22ull},
   };
   const bool print = std::getenv("KORVAN_PRINT_LOOK_HASHES") != nullptr;
   for (const golden& g : goldens) {

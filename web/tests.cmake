@@ -41,7 +41,7 @@ add_test(NAME web_download_budget
   COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/budget_test.mjs ${site})
 find_program(KORVAN_CHROMIUM NAMES chromium chromium-browser google-chrome)
 if(KORVAN_CHROMIUM AND EXISTS ${CMAKE_SOURCE_DIR}/web/node_modules/playwright-core)
-  foreach(name frames play)
+  foreach(name frames play look)
     add_test(NAME web_${name}
       COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/${name}_test.mjs ${site}
         ${KORVAN_NATIVE_BUILD})

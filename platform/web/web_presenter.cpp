@@ -17,6 +17,7 @@
 #include "platform/pacer.h"
 #include "platform/presenter.h"
 #include "platform/web/web_keys.h"
+#include "platform/web/web_look.h"
 #include "services/errors.h"
 
 // The page's side of the seam (web/page.js): Module.page.
@@ -174,6 +175,7 @@ class web_presenter final : public presenter {
     shown_mode_ = state.mode;
     shown_phase_ = phase;
     const native_frame frame = render_native(state, time);
+    keep_shown_frame(frame);
     std::uint32_t colours[256] = {};
     for (std::size_t i = 0; i < frame.palette.size() && i < 256; ++i) {
       const rgb8 c = frame.palette[i];
@@ -261,7 +263,7 @@ EMSCRIPTEN_KEEPALIVE char* korvan_key_buffer() { return key_buffer; }
 // A keydown, its code and key in the key buffer, its modifiers as 1 Shift, 2 Ctrl, 4 Alt,
 // 8 a repeat. Returns -1 for a key that means nothing here (the browser keeps it), 0 for
 // a key given to the program, or the page's own action (1 full screen, 2 screenshot,
-// 3 quit, 4 pause), which the page carries out where it must: full screen needs the
+// 3 quit, 4 pause, 5 the look), which the page carries out where it must: full screen needs the
 // key's own event. A repeated action key does nothing more.
 EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
   using platform::window_action;
