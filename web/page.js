@@ -37,7 +37,9 @@
   let drawPending = false;
   // When the visitor pressed Start, and when the first frame, and the first frame with
   // anything but black in it, reached the screen.
-  const timing = { clickedAt: null, firstPaintAt: null, firstPictureAt: null, framesShown: 0 };
+  // drawMs: how long the latest draws of the screen took (for the benchmark).
+  const timing = { clickedAt: null, firstPaintAt: null, firstPictureAt: null, framesShown: 0,
+    drawMs: [] };
   let pictureWaiting = false;
 
   function scheduleDraw() {
@@ -62,6 +64,12 @@
   let changedFirst = 0, changedEnd = 0, drawAll = true;
 
   function draw() {
+    const begun = performance.now();
+    drawScreen();
+    if (timing.drawMs.push(performance.now() - begun) > 1000) timing.drawMs.shift();
+  }
+
+  function drawScreen() {
     drawPending = false;
     const width = screen.width, height = screen.height;
     fitScreen();
