@@ -134,21 +134,39 @@ void plan_rows(monitor_look& m) {
   }
 }
 
-// The glow of changed lines across: a triangle of the glow's radius over each component.
+// The glow of a changed line across: a triangle of the glow's radius over each
+// component, as two running boxes of r + 1 pixels (1, 2, ..., r + 1, ..., 2, 1).
 void glow_across_line(monitor_look& m, const native_frame& frame, int line) {
   const int w = m.source_width, r = m.glow_radius_across;
   const std::uint8_t* in = frame.indices.data() + static_cast<std::size_t>(line) * w;
   std::uint16_t* out = m.glow_across_sums.data() + static_cast<std::size_t>(line) * w * 3;
-  for (int x = 0; x < w; ++x) {
-    std::uint32_t sum[3] = {0, 0, 0};
-    for (int i = std::max(0, x - r); i <= std::min(w - 1, x + r); ++i) {
-      const std::uint32_t weight = static_cast<std::uint32_t>(r + 1 - std::abs(i - x));
-      const rgb8 c = frame.palette[in[i]];
-      sum[0] += weight * c.red;
-      sum[1] += weight * c.green;
-      sum[2] += weight * c.blue;
+  const int padded = w + 2 * r;
+  std::vector<std::uint32_t>& first = m.glow_scratch;
+  first.assign(static_cast<std::size_t>(padded) * 3, 0);
+  // first[x] = sum of the values at x - r .. x (zero outside the line).
+  std::uint32_t box[3] = {0, 0, 0};
+  for (int x = 0; x < padded; ++x) {
+    const int entering = x, leaving = x - r - 1;
+    if (entering < w) {
+      const rgb8 c = frame.palette[in[entering]];
+      box[0] += c.red, box[1] += c.green, box[2] += c.blue;
     }
-    for (int k = 0; k < 3; ++k) out[x * 3 + k] = static_cast<std::uint16_t>(sum[k]);
+    if (leaving >= 0 && leaving < w) {
+      const rgb8 c = frame.palette[in[leaving]];
+      box[0] -= c.red, box[1] -= c.green, box[2] -= c.blue;
+    }
+    for (int k = 0; k < 3; ++k) first[x * 3 + k] = box[k];
+  }
+  // The second box over the first, centred: out[x] = sum of first[x .. x + r].
+  std::uint32_t second[3] = {0, 0, 0};
+  for (int x = 0; x < r; ++x)
+    for (int k = 0; k < 3; ++k) second[k] += first[x * 3 + k];
+  for (int x = 0; x < w; ++x) {
+    for (int k = 0; k < 3; ++k) {
+      second[k] += first[(x + r) * 3 + k];
+      out[x * 3 + k] = static_cast<std::uint16_t>(second[k]);
+      second[k] -= first[x * 3 + k];
+    }
   }
 }
 
@@ -180,17 +198,42 @@ void glow_line(monitor_look& m, int line, std::vector<std::uint8_t>& scratch) {
 // A row's light, 4 bytes per source pixel, across the shown width: copies of a pixel,
 // blends at its soft edges; `bytes` of each word go out.
 template <std::size_t bytes>
-void spread(const std::vector<monitor_look::run>& runs, const std::uint8_t* source,
-            std::uint8_t* out) {
-  for (const monitor_look::run& r : runs) {
-    std::uint32_t a;
-    std::memcpy(&a, source + r.first * 4, 4);
-    if (r.weight != 0) {
-      std::uint32_t b;
-      std::memcpy(&b, source + r.second * 4, 4);
-      a = mix4(a, b, r.weight);
+void fill_pixels(std::uint8_t* out, int columns, std::uint32_t value) {
+  if constexpr (bytes == 4) {
+    std::uint32_t* words = reinterpret_cast<std::uint32_t*>(out);
+    std::fill(words, words + columns, value);
+  } else {
+    for (int i = 0; i < columns; ++i, out += bytes) std::memcpy(out, &value, bytes);
+  }
+}
+
+// A row's light, 4 bytes per source pixel, across the shown width: a run of pixels of one
+// light is one fill up to the soft edge where the light changes, and only that edge's
+// columns are blends. `bytes` of each word go out.
+template <std::size_t bytes>
+void spread(const monitor_look& m, const std::uint8_t* source, std::uint8_t* out) {
+  const int w = m.source_width, shown_width = m.shown.right - m.shown.left;
+  const auto light_of = [&](int p) {
+    std::uint32_t v;
+    std::memcpy(&v, source + p * 4, 4);
+    return v;
+  };
+  int x = 0;
+  for (int p = 0; p < w;) {
+    const std::uint32_t v = light_of(p);
+    int q = p;
+    while (q + 1 < w && light_of(q + 1) == v) ++q;
+    const int fill_end = q + 1 < w ? m.edge_begin[q] : shown_width;
+    fill_pixels<bytes>(out + static_cast<std::size_t>(x) * bytes, fill_end - x, v);
+    x = fill_end;
+    if (q + 1 < w) {
+      const std::uint32_t next = light_of(q + 1);
+      for (; x < m.edge_end[q]; ++x) {
+        const std::uint32_t blended = mix4(v, next, m.across[x].weight);
+        std::memcpy(out + static_cast<std::size_t>(x) * bytes, &blended, bytes);
+      }
     }
-    for (int i = 0; i < r.columns; ++i, out += bytes) std::memcpy(out, &a, bytes);
+    p = q + 1;
   }
 }
 
@@ -214,24 +257,28 @@ void draw_row(const monitor_look& m, const native_frame& frame, const monitor_lo
   const std::uint8_t* glow = m.glow_rows.data() + static_cast<std::size_t>(r.glow_line) * w * 4;
   const int offsets[3] = {l.red, l.green, l.blue};
   std::uint8_t* at = light.data();
-  for (int p = 0; p < w; ++p, at += 4, glow += 4) {
-    if (p > 0 && (!upper || upper[p] == upper[p - 1]) && (!lower || lower[p] == lower[p - 1]) &&
-        std::memcmp(glow, glow - 4, 4) == 0) {
+  for (int p = 0; p < w; ++p, at += 4) {
+    if (p > 0 && (!upper || upper[p] == upper[p - 1]) && (!lower || lower[p] == lower[p - 1])) {
       std::memcpy(at, at - 4, 4);
       continue;
     }
     const std::uint8_t* a = upper ? &palette[upper[p]].red : black;
     const std::uint8_t* b = lower ? &palette[lower[p]].red : black;
-    std::memcpy(at, glow, 4);
     for (int k = 0; k < 3; ++k) {
-      const unsigned v = upper_light[a[k]] + lower_light[b[k]] + glow[offsets[k]];
+      const unsigned v = upper_light[a[k]] + lower_light[b[k]];
       at[offsets[k]] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
     }
   }
+  // The glow on top, every byte at once (the alpha byte's 0 becomes the glow's 255).
+  std::uint8_t* bytes = light.data();
+  for (int i = 0; i < w * 4; ++i) {
+    const unsigned v = bytes[i] + glow[i];
+    bytes[i] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+  }
   if (l.bytes == 4)
-    spread<4>(m.runs, light.data(), out);
+    spread<4>(m, light.data(), out);
   else
-    spread<3>(m.runs, light.data(), out);
+    spread<3>(m, light.data(), out);
 }
 
 void fill_black(const monitor_look& m, std::uint8_t* pixels, std::ptrdiff_t pitch) {
@@ -301,13 +348,16 @@ bool plan_monitor_look(monitor_look& m, int source_width, int source_height, int
 
   const double soft_pixels = softening_dots / dots_per_pixel(source_width);
   m.across = soft_axis(source_width, shown_width, soft_pixels);
-  for (const monitor_look::column& c : m.across) {
-    if (!m.runs.empty() && c.weight == 0 && m.runs.back().weight == 0 &&
-        m.runs.back().first == c.first) {
-      ++m.runs.back().columns;
-    } else {
-      m.runs.push_back({c.first, c.second, c.weight, 1});
-    }
+  // The columns in order: copies of pixel p, then the blends of the edge between p and
+  // p + 1, then copies of p + 1. Each edge's blends are columns [edge_begin, edge_end).
+  m.edge_begin.assign(std::max(0, source_width - 1), shown_width);
+  m.edge_end.assign(std::max(0, source_width - 1), shown_width);
+  for (int x = 0, begun = 0, ended = 0; x < shown_width; ++x) {
+    const monitor_look::column& c = m.across[x];
+    // The order of a column: 2p for a copy of p, 2p + 1 for a blend at p's right edge.
+    const int order = c.weight == 0 ? 2 * c.first : 2 * c.first + 1;
+    for (; begun < source_width - 1 && order >= 2 * begun + 1; ++begun) m.edge_begin[begun] = x;
+    for (; ended < source_width - 1 && order >= 2 * ended + 2; ++ended) m.edge_end[ended] = x;
   }
   plan_rows(m);
   m.glow_radius_across = static_cast<int>(std::lround(glow_reach / dots_per_pixel(source_width)));

@@ -70,13 +70,8 @@ struct monitor_look {
   int scanlines = 0;
   bool fits = false;           // false: the picture is drawn sharp (scanlines_fit)
   std::vector<column> across;  // one per shown column
-  // The columns as runs: copies of one source pixel, or one blended column.
-  struct run {
-    int first, second;
-    std::uint32_t weight;
-    int columns;
-  };
-  std::vector<run> runs;
+  // Per edge between source pixels p and p + 1: the shown columns that blend them.
+  std::vector<int> edge_begin, edge_end;
   std::vector<row> down;  // one per shown row
   // Per row phase, the light a scanline gives that row for each component value.
   std::vector<std::array<std::uint8_t, 256>> tables;
@@ -86,7 +81,8 @@ struct monitor_look {
   // Per source line and pixel, 4 bytes in the layout's order: the glow.
   std::vector<std::uint8_t> glow_rows;
   std::vector<std::uint16_t> glow_across_sums;  // per source pixel and component
-  std::vector<std::uint8_t> light;              // a row's light per source pixel, 4 bytes each
+  std::vector<std::uint32_t> glow_scratch;
+  std::vector<std::uint8_t> light;  // a row's light per source pixel, 4 bytes each
   native_frame drawn;
   bool drawn_any = false;
   std::vector<std::uint8_t> line_changed, glow_changed;
