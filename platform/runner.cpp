@@ -10,6 +10,7 @@
 #include "machine/keyboard_queue.h"
 #include "platform/font.h"
 #include "platform/presenter.h"
+#include "platform/terminal_key_wait.h"
 #include "services/data_file.h"
 #include "services/keys.h"
 
@@ -25,8 +26,27 @@ void start_machine(const services::program_identity& identity) {
   services::set_standard_output_sink(nullptr);
   services::set_redirection(false, false);
   services::set_screen_watched(false);
+  services::set_direct_key_wait(wait_for_terminal_key);
   display::start_up();
   register_font_with_display();
+}
+
+void start_run(const services::program_identity& identity, const run_surroundings& surroundings) {
+  start_machine(identity);
+  services::set_redirection(surroundings.input_redirected, surroundings.output_redirected);
+  services::set_standard_output_sink(surroundings.output);
+  services::set_screen_watched(surroundings.screen_watched);
+}
+
+int run_presented(const program& p, presenter* shown) {
+  struct installed {
+    explicit installed(presenter* shown) { install_presenter(shown); }
+    ~installed() { install_presenter(nullptr); }
+    installed(const installed&) = delete;
+    installed& operator=(const installed&) = delete;
+  };
+  const installed presenting(shown);
+  return run_steps(p);
 }
 
 // What a run takes from the heap at most, with the terminal presenter: about 640 KB

@@ -17,6 +17,10 @@ add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/yuv420.cpp
   ${CMAKE_CURRENT_LIST_DIR}/y4m_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_kind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recorder_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_file_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gif_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture_presenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recording.cpp)
 target_link_libraries(capture PUBLIC korvan5_program korvan4_program platform png_writer GIF::GIF
@@ -38,5 +42,5 @@ set_target_properties(korvan-record PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 
 # Both looks of a captured frame side by side, for docs/looks.md.
 add_executable(korvan-look-sheet ${CMAKE_CURRENT_LIST_DIR}/look_sheet.cpp)
-target_link_libraries(korvan-look-sheet PRIVATE png_writer platform_window)
+target_link_libraries(korvan-look-sheet PRIVATE png_writer platform)
 set_target_properties(korvan-look-sheet PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

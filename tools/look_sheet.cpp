@@ -3,6 +3,8 @@
 //   korvan-look-sheet FRAME.png OUT.png [WIDTH HEIGHT [LEFT TOP CROP_WIDTH CROP_HEIGHT]]
 // Each look is made at WIDTH x HEIGHT (default 1920x1440); the crop, in those pixels, is
 // what is shown of each, sharp on the left and vga on the right, a grey line between.
+#include <png.h>
+
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "platform/monitor_look.h"
-#include "platform/window/screenshot.h"
 #include "tools/png_writer.h"
 
 int main(int argc, char** argv) {
@@ -46,7 +47,14 @@ int main(int argc, char** argv) {
           sheet[static_cast<std::size_t>(y) * sheet_width + side * (crop_width + gap) + x] =
               picture[static_cast<std::size_t>(top + y) * width + left + x];
     }
-    platform::write_rgb_png(argv[2], sheet, sheet_width, crop_height);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(sheet_width);
+    image.height = static_cast<png_uint_32>(crop_height);
+    image.format = PNG_FORMAT_RGB;
+    static_assert(sizeof(platform::rgb8) == 3);
+    if (!png_image_write_to_file(&image, argv[2], 0, sheet.data(), 0, nullptr))
+      throw std::runtime_error(std::string("cannot write ") + argv[2] + ": " + image.message);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvan-look-sheet: %s\n", e.what());
     return 1;

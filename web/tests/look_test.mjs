@@ -7,7 +7,8 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { before, test } from "node:test";
-import { numbersFile, pageFrame, pictureFile, servedSession, waitForRunOver } from "./harness.mjs";
+import { browserName, numbersFile, pageFrame, pictureFile, servedSession,
+  waitForRunOver } from "./harness.mjs";
 
 const [site] = process.argv.slice(2);
 const fixture = mkdtempSync(join(tmpdir(), "korvan-web-look-"));
@@ -21,9 +22,12 @@ before(() => {
     numbersFile(Array.from({ length: 48 }, (_, k) => (k * 37) % 256)));
 });
 
+// The page at 1024x900 CSS pixels, each `deviceScaleFactor` screen pixels wide.
 async function open(path, deviceScaleFactor) {
-  const page = await session.browser.newPage({ viewport: { width: 1024, height: 900 },
-    deviceScaleFactor });
+  const viewport = { width: 1024, height: 900 };
+  // Firefox's driver takes the factor in the viewport, playwright beside it.
+  const page = await session.browser.newPage(browserName === "firefox"
+    ? { viewport: { ...viewport, deviceScaleFactor } } : { viewport, deviceScaleFactor });
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   await page.goto(session.server.url + path);
@@ -104,14 +108,15 @@ test("vga at twice the pixels: scanlines in each line's colour; v goes back to s
   assert.ok(spreads >= exact / 5, `spreads ${spreads} for brightness ${exact}`);
   assert.equal(await page.textContent("#look-note"), "");
 
-  await page.focus("#screen");
+  await page.evaluate(() => document.getElementById("screen").focus());
   await page.keyboard.press("v");
   await page.waitForFunction(() => window.korvanPage.look === "sharp");
   await page.waitForTimeout(200);
   screen = await screenPixels(page);
   const sharp = columns.flatMap((c) => linesOnScreen(frame, screen, c)).filter((l) => l.same);
   assert.ok(sharp.every((l) => l.spread === 0), "sharp lines are flat");
-  assert.equal(await page.isChecked('input[name="look"][value="sharp"]'), true);
+  assert.equal(await page.evaluate(() =>
+    document.querySelector('input[name="look"][value="sharp"]').checked), true);
   assert.deepEqual(page.problems, []);
   await page.close();
 });
