@@ -54,7 +54,7 @@ platform::pixel_rect show_frame(scaled_picture& picture, const platform::native_
     }
     platform::say_shown_sharp(frame.height,
                               picture.monitor.shown.bottom - picture.monitor.shown.top);
-    picture.monitor.drawn_any = false;
+    // The look is planned again (and drawn whole) when a mode where it fits comes back.
   }
   platform::pixel_rect changed{0, 0, frame.width, frame.height};
   const bool same_layout = picture.shown_any && frame.width == picture.source.width &&
