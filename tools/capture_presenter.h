@@ -37,7 +37,7 @@ struct capture_settings {
   frame_rate video_rate = refresh_rate;
   // The look of the GIF and the videos; the frame files stay exact.
   platform::look look = platform::look::sharp;
-  // Threads for PNG compression and video encoding; 0 for one per core.
+  // Threads for compressing PNGs and the GIF's pictures; 0 for one per core.
   int threads = 0;
 };
 

@@ -63,13 +63,15 @@ std::unique_ptr<recorder_output> make_frame_file_output(const std::string& png_f
                                                         int workers);
 // The GIF and the videos are drawn in `look` (platform/monitor_look.h).
 std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
+                                                 int workers,
                                                  platform::look look = platform::look::sharp);
 // "-" writes to standard output.
 std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int width, int height,
                                                  frame_rate rate,
                                                  platform::look look = platform::look::sharp);
+// The encoder's threads are the same on every host (tools/video_writer.h).
 std::unique_ptr<recorder_output> make_video_output(const std::string& path, int width, int height,
-                                                   frame_rate rate, int threads,
+                                                   frame_rate rate,
                                                    platform::look look = platform::look::sharp);
 
 // The summary line of a file of pictures: its size, how long it plays, its pictures.
