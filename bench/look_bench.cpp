@@ -39,8 +39,7 @@ void whole_picture(benchmark::State& state, int source_width, int source_height)
   platform::native_frame a = picture(source_width, source_height, 0, 0, 0), b = a;
   for (auto& c : b.palette) c.red = static_cast<std::uint8_t>(c.red ^ 1);
   platform::monitor_look m;
-  platform::plan_monitor_look(m, source_width, source_height, width, height,
-                              platform::xrgb_layout);
+  platform::plan_monitor_look(m, source_width, source_height, width, height, platform::xrgb_layout);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
   platform::draw_monitor_look(m, a, out.data(), width * 4);
   bool odd = false;
