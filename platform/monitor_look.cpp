@@ -173,7 +173,8 @@ void glow_across_line(monitor_look& m, const native_frame& frame, int line) {
 // The glow of one source line down, per source pixel in the layout's byte order (the
 // light's): it joins the beams' light before the row is spread across, so it costs
 // nothing per output pixel. The alpha byte is 255, which the sum saturates.
-void glow_line(monitor_look& m, int line, std::vector<std::uint8_t>& scratch) {
+// Returns whether the line's glow changed.
+bool glow_line(monitor_look& m, int line, std::vector<std::uint8_t>& scratch) {
   const int w = m.source_width, r = m.glow_radius_down;
   scratch.assign(static_cast<std::size_t>(w) * 3, 0);
   std::vector<std::uint32_t> sum(static_cast<std::size_t>(w) * 3, 0);
@@ -187,12 +188,19 @@ void glow_line(monitor_look& m, int line, std::vector<std::uint8_t>& scratch) {
         std::min<std::uint64_t>(255, (sum[i] * m.glow_multiplier + (1ull << 31)) >> 32));
   const pixel_layout& l = m.layout;
   std::uint8_t* out = m.glow_rows.data() + static_cast<std::size_t>(line) * w * 4;
+  bool changed = false;
   for (int x = 0; x < w; ++x, out += 4) {
-    out[l.red] = scratch[x * 3];
-    out[l.green] = scratch[x * 3 + 1];
-    out[l.blue] = scratch[x * 3 + 2];
-    if (l.alpha >= 0) out[l.alpha] = 255;
+    std::uint8_t glow[4] = {out[0], out[1], out[2], out[3]};
+    glow[l.red] = scratch[x * 3];
+    glow[l.green] = scratch[x * 3 + 1];
+    glow[l.blue] = scratch[x * 3 + 2];
+    if (l.alpha >= 0) glow[l.alpha] = 255;
+    if (std::memcmp(out, glow, 4) != 0) {
+      std::memcpy(out, glow, 4);
+      changed = true;
+    }
   }
+  return changed;
 }
 
 // A row's light, 4 bytes per source pixel, across the shown width: copies of a pixel,
@@ -401,7 +409,8 @@ row_span draw_monitor_look(monitor_look& m, const native_frame& frame, std::uint
   }
   std::vector<std::uint8_t> scratch;
   for (int y = 0; y < lines; ++y)
-    if (m.glow_changed[y]) glow_line(m, y, scratch);
+    // A line's rows are drawn again for its glow only where the glow is not the same.
+    if (m.glow_changed[y]) m.glow_changed[y] = glow_line(m, y, scratch);
 
   if (new_plan) fill_black(m, pixels, pitch);
   row_span span{m.height, 0};
