@@ -387,7 +387,7 @@
       (event.altKey ? 4 : 0) | (event.repeat ? 8 : 0);
     const action = sendKey(event.code, event.key, modifiers);
     if (action < 0) return;
-    if (action === 5) timing.jumpAskedAt = performance.now();
+    if (action === 6) timing.jumpAskedAt = performance.now();
     event.preventDefault();
     if (event.repeat) return;
     if (action === 1) toggleFullscreen();

@@ -403,7 +403,7 @@ class KorvanPlayer extends HTMLElement {
   // ---- Keys, while focused ------------------------------------------------------------
 
   onKeyDown(event) {
-    if (!this.module || !this.run || event.metaKey) return;
+    if (!this.module || event.metaKey) return;
     // Tab moves the focus on, out of the player too; Enter and Space on the play button
     // press it.
     if (event.key === "Tab" || event.composedPath()[0] === this.playButton) return;
@@ -414,7 +414,9 @@ class KorvanPlayer extends HTMLElement {
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
       (event.altKey ? 4 : 0) | (event.repeat ? 8 : 0);
     const action = module._korvan_key_down(modifiers);
-    if (action < 0) return;
+    // After a run, full screen, the screenshot and the look still work; what the key
+    // asked of the run waits unread until the next run begins afresh.
+    if (action < 0 || (!this.run && ![1, 2, 5].includes(action))) return;
     // The key is the player's: the host page neither scrolls nor acts on it.
     event.preventDefault();
     event.stopPropagation();
@@ -422,6 +424,11 @@ class KorvanPlayer extends HTMLElement {
     if (action === 1) this.toggleFullscreen();
     if (action === 2) this.saveScreenshot();
     if (action === 3) this.stoppedByKey = true;
+    if (action === 5) {
+      this.look = this.look === "vga" ? "sharp" : "vga";
+      this.lookStale = true;
+      this.scheduleDraw();
+    }
   }
 
   toggleFullscreen() {

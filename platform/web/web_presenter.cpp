@@ -307,8 +307,9 @@ EMSCRIPTEN_KEEPALIVE char* korvan_key_buffer() { return key_buffer; }
 // A keydown, its code and key in the key buffer, its modifiers as 1 Shift, 2 Ctrl, 4 Alt,
 // 8 a repeat. Returns -1 for a key that means nothing here (the browser keeps it), 0 for
 // a key given to the program, or the page's own action (1 full screen, 2 screenshot,
-// 3 quit, 4 pause, 5 the look), which the page carries out where it must: full screen needs the
-// key's own event. A repeated action key does nothing more.
+// 3 quit, 4 pause, 5 the look, 6 a timeline key, which the run takes up itself), which the
+// page carries out where it must: full screen needs the key's own event. A repeated
+// action key does nothing more.
 EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
   using platform::window_action;
   key_buffer[key_field_size - 1] = key_buffer[2 * key_field_size - 1] = '\0';
@@ -346,7 +347,7 @@ EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
       platform::requests.keys.push_back(s);
     }
   }
-  return timeline ? 5 : 0;
+  return timeline ? 6 : 0;
 }
 
 // The seek bar: the moment at this virtual time (seconds).

@@ -43,8 +43,9 @@ ${body}`);
 
 // Opens a page; what reaches its console beyond a warning, and its uncaught errors, are
 // its problems.
-async function open(address, { reducedMotion = false, browser = session.browser } = {}) {
-  const page = await browser.newPage({ viewport: { width: 1024, height: 900 } });
+async function open(address, { reducedMotion = false, browser = session.browser,
+  viewport = { width: 1024, height: 900 } } = {}) {
+  const page = await browser.newPage({ viewport });
   page.problems = [];
   page.warnings = [];
   page.on("pageerror", (error) => page.problems.push(String(error)));
@@ -282,15 +283,22 @@ test("keys go to the focused player only: Esc ends its korvan4 scroller, Ctrl+P 
   await page.close();
 });
 
-test("look=vga: the scanlines where the box is high enough, sharp pixels below it", async (t) => {
+test("look=vga: the scanlines where the box is high enough, sharp pixels below it and after v", async (t) => {
+  // Pictures of blocks 32 pixels square, each of one colour, shown from 2 s on.
+  const folder = join(fixture, "blocks");
+  mkdirSync(folder);
+  for (const name of ["ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic"])
+    writeFileSync(join(folder, name), pictureFile((x, y) => 16 + ((x >> 5) * 7 + (y >> 5) * 3) % 200));
+  writeFileSync(join(folder, "korvan5.scr"),
+    numbersFile(Array.from({ length: 48 }, (_, k) => (k * 37) % 256)));
   writeFixture("look.html", `
 <style>#vga, #sharp { width: 1100px; }</style>
-<korvan-player id="vga" program="korvan5" start="20" end="20" look="vga"></korvan-player>
-<korvan-player id="sharp" program="korvan5" start="20" end="20"></korvan-player>
-<korvan-player id="small" program="korvan5" start="20" end="20" look="vga" style="width: 400px">
+<korvan-player id="vga" program="korvan5" start="2" end="2" data="blocks" look="vga"></korvan-player>
+<korvan-player id="sharp" program="korvan5" start="2" end="2" data="blocks"></korvan-player>
+<korvan-player id="small" program="korvan5" start="2" end="2" data="blocks" look="vga" style="width: 400px">
 </korvan-player>
 <script src="/korvan-player.js"></script>`);
-  const page = await open("/fixture/look.html");
+  const page = await open("/fixture/look.html", { viewport: { width: 1280, height: 1000 } });
   const ids = ["vga", "sharp", "small"];
   for (const id of ids) await waitForMoments(page, id, 1);
   if (!(await page.evaluate(() => !!document.getElementById("vga").lookAvailable))) {
@@ -300,31 +308,44 @@ test("look=vga: the scanlines where the box is high enough, sharp pixels below i
   }
   // Wait for the screens to be drawn after the moment.
   await page.waitForTimeout(300);
-  // Per player: across the middle column of the frame, the largest spread of the screen's
-  // rows within one line of the frame, where the frame is one colour over 7 lines.
-  const spreads = await page.evaluate((ids) => ids.map((id) => {
+  // Per player: the largest spread of the screen's rows within one line of the frame,
+  // where the frame is one colour over 7 lines and 5 columns around.
+  const measure = () => page.evaluate((ids) => ids.map((id) => {
     const player = document.getElementById(id);
     const f = player.frame(), rgba = Uint8Array.from(atob(f.rgba), (c) => c.charCodeAt(0));
     const screen = player.shadowRoot.querySelector("canvas");
     const pixels = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
-    const column = f.width >> 1, x = Math.floor((column + 0.5) * screen.width / f.width);
     const at = (data, width, u, v) => { const i = (v * width + u) * 4; return data[i] + data[i + 1] + data[i + 2]; };
-    let widest = 0;
-    for (let line = 4; line < f.height - 4; ++line) {
-      const b = at(rgba, f.width, column, line);
-      let uniform = b > 60;
-      for (let v = line - 3; v <= line + 3; ++v) if (at(rgba, f.width, column, v) !== b) uniform = false;
-      if (!uniform) continue;
-      const top = Math.ceil(line * screen.height / f.height), bottom = Math.floor((line + 1) * screen.height / f.height);
-      const values = [];
-      for (let y = top; y < bottom; ++y) values.push(at(pixels, screen.width, x, y));
-      widest = Math.max(widest, Math.max(...values) - Math.min(...values));
+    let widest = 0, lines = 0;
+    for (let column = 2; column < f.width - 2; column += 4) {
+      const x = Math.floor((column + 0.5) * screen.width / f.width);
+      for (let line = 4; line < f.height - 4; ++line) {
+        const b = at(rgba, f.width, column, line);
+        let uniform = b > 60;
+        for (let v = line - 3; v <= line + 3 && uniform; ++v)
+          for (let u = column - 2; u <= column + 2; ++u) if (at(rgba, f.width, u, v) !== b) uniform = false;
+        if (!uniform) continue;
+        ++lines;
+        const top = Math.ceil(line * screen.height / f.height);
+        const bottom = Math.floor((line + 1) * screen.height / f.height);
+        const values = [];
+        for (let y = top; y < bottom; ++y) values.push(at(pixels, screen.width, x, y));
+        widest = Math.max(widest, Math.max(...values) - Math.min(...values));
+      }
     }
-    return widest;
+    return { widest, lines };
   }), ids);
-  assert.ok(spreads[0] > 30, `the vga look's rows within a line differ: ${spreads[0]}`);
-  assert.equal(spreads[1], 0, "sharp pixels");
-  assert.equal(spreads[2], 0, "vga in a box too low for it: sharp");
-  assert.deepEqual(page.problems, []);
+  const spreads = await measure();
+  assert.ok(spreads.every((s) => s.lines > 100), JSON.stringify(spreads));
+  assert.ok(spreads[0].widest > 30, `the vga look's rows within a line differ: ${spreads[0].widest}`);
+  assert.equal(spreads[1].widest, 0, "sharp pixels");
+  assert.equal(spreads[2].widest, 0, "vga in a box too low for it: sharp");
+  // v on the focused player: sharp.
+  await page.click("#vga");
+  await page.keyboard.press("v");
+  await page.waitForTimeout(300);
+  assert.equal((await measure())[0].widest, 0, "after v");
+  // The data files the folder does not have are the browser's 404s, nothing more.
+  assert.deepEqual(page.problems.filter((p) => !p.includes("404")), []);
   await page.close();
 });
