@@ -97,10 +97,14 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
     cannot_show = true;
     return nullptr;
   }
+  const char* to_see = read_terminal_settings().shows_no_colour
+                           ? "start it with another TERM, one with colour (as "
+                             "TERM=xterm-256color), or on a desktop, in a window"
+                           : "start it in a terminal or on a desktop";
   std::fprintf(stderr,
-               "%s: nothing shows this run (no window: %s; no terminal: %s). To see it, start it "
-               "in a terminal or on a desktop; to record it: korvan-record %s --gif %s.gif\n",
-               p.name, no_window.c_str(), no_terminal.c_str(), p.name, p.name);
+               "%s: nothing shows this run (no window: %s; no terminal: %s). To see it, %s; to "
+               "record it: korvan-record %s --gif %s.gif\n",
+               p.name, no_window.c_str(), no_terminal.c_str(), to_see, p.name, p.name);
   return nullptr;
 }
 
@@ -147,7 +151,7 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "                    that cannot be had is an error (exit status 2)\n";
   text += terminal_environment;
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
-  text += "cannot be had.\n";
+  text += "cannot be had, or a KORVAN_ variable has a value that is none of its own.\n";
   return text;
 }
 
@@ -167,6 +171,10 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   if (!choice) {
     std::fprintf(stderr, "%s: %s=%s is none of window, terminal, none\n", p.name,
                  presenter_variable, asked);
+    return cannot_show_status;
+  }
+  if (const std::string mistake = read_terminal_settings().mistake; !mistake.empty()) {
+    std::fprintf(stderr, "%s: %s\n", p.name, mistake.c_str());
     return cannot_show_status;
   }
   start_machine(p.identity);
