@@ -53,10 +53,15 @@ void write_korvan5_data(const fs::path& folder) {
                        fixtures::numbers_file(std::vector<int>(12 * 400, 3)));
 }
 
-// Starts the tool in the current folder with standard output and error into files.
-pid_t start_tool(const std::vector<std::string>& arguments) {
+// Starts the tool in the current folder with standard output and error into files; with
+// cpu_seconds, under that soft limit of processor time (SIGXCPU when it is reached).
+pid_t start_tool(const std::vector<std::string>& arguments, rlim_t cpu_seconds = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
+    if (cpu_seconds > 0) {
+      const rlimit limit{cpu_seconds, RLIM_INFINITY};
+      setrlimit(RLIMIT_CPU, &limit);
+    }
     const int input = open("/dev/null", O_RDONLY);
     const int output = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errors = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -72,13 +77,14 @@ pid_t start_tool(const std::vector<std::string>& arguments) {
   return pid;
 }
 
-// Killed at any moment by SIGINT, SIGTERM, SIGHUP or SIGQUIT, the tool removes every
+// Killed at any moment by an ordinary ending signal, the tool removes every
 // temporary file it holds (the GIF, the y4m stream, the video, PNGs being written) and
 // ends with 128 + the signal's number.
 TEST(RecordingFaults, AnEndingSignalRemovesEveryTemporary) {
   fixtures::scratch_folder folder;
   write_korvan5_data("data");
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPWR,
+                           SIGVTALRM, SIGPROF, SIGIO}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     fs::remove_all("out");
     fs::create_directory("out");
@@ -103,6 +109,41 @@ TEST(RecordingFaults, AnEndingSignalRemovesEveryTemporary) {
     EXPECT_EQ(temporaries_under("out"), std::vector<fs::path>{});
     EXPECT_FALSE(fs::exists("out/a.gif"));
     EXPECT_NE(read_text("stderr.txt").find("unfinished files removed"), std::string::npos);
+  }
+}
+
+// An unpaced --png run with 256 threads, where workers make temporaries as fast as they
+// can: SIGINT at any moment of the writing, or SIGXCPU when a limit of processor time is
+// reached, leaves no temporary, in every one of several trials.
+TEST(RecordingFaults, ASignalAmongManyWorkersLeavesNoTemporary) {
+  fixtures::scratch_folder folder;
+  write_korvan5_data("data");
+  std::mt19937 random(26);
+  std::uniform_int_distribution<int> extra_ms(0, 60);
+  const std::vector<std::string> arguments = {"korvan5", "--data",    "data", "--png",
+                                              "out/png", "--threads", "256"};
+  for (int trial = 0; trial < 8; ++trial) {
+    const bool by_limit = trial % 4 == 3;
+    const int signal = by_limit ? SIGXCPU : SIGINT;
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", signal " + std::to_string(signal));
+    fs::remove_all("out");
+    fs::create_directory("out");
+    const pid_t pid = start_tool(arguments, by_limit ? 1 : 0);
+    ASSERT_GT(pid, 0);
+    if (!by_limit) {
+      // Once the frames are being written, after a moment of its own in each trial.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline && !fs::exists("out/png/000040.png"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(extra_ms(random)));
+      kill(pid, signal);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 0) continue;  // ended before the signal came: nothing to see
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(temporaries_under("out"), std::vector<fs::path>{});
   }
 }
 

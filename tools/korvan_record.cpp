@@ -111,10 +111,11 @@ void print_help() {
       "redirected, so an error report never waits for a key. What the program prints goes\n"
       "to standard output unchanged; a summary of each output goes to standard error.\n"
       "Each file is written under a temporary name and renamed when complete; an output\n"
-      "that is a symbolic link is written through to its target. SIGINT, SIGTERM, SIGHUP\n"
-      "and SIGQUIT remove the temporary files and end the tool with status 128 + the\n"
-      "signal's number. The exit status is the program's, or 2 for a bad option, an\n"
-      "output that cannot be written, or too little memory.\n",
+      "that is a symbolic link is written through to its target. The ordinary ending\n"
+      "signals (INT, TERM, HUP, QUIT, XCPU, ALRM, USR1, USR2, PWR, VTALRM, PROF, IO)\n"
+      "remove the temporary files and end the tool with status 128 + the signal's\n"
+      "number. The exit status is the program's, or 2 for a bad option, an output that\n"
+      "cannot be written, or too little memory.\n",
       largest_side, largest_side, platform::build_info::installed_data_folder,
       tools::video_files_supported()
           ? ""
@@ -357,19 +358,9 @@ int record(options& o) {
 
 // Mended: an ending signal left the temporaries behind; now they go, and the tool ends
 // with 128 + the signal's number.
-extern "C" void end_on_signal(int signal) {
-  platform::remove_temporaries();
-  static const char message[] = "\nkorvan-record: stopped by a signal; unfinished files removed\n";
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-  _exit(128 + signal);
-}
-
 void install_signal_handlers() {
-  struct sigaction ending {};
-  ending.sa_handler = end_on_signal;
-  sigemptyset(&ending.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending.sa_mask, signal);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &ending, nullptr);
+  platform::end_on_ending_signals(
+      "\nkorvan-record: stopped by a signal; unfinished files removed\n");
   // A reader that goes away is a write that fails, not the end of the tool; a write past
   // a file-size limit fails as a full disk does.
   std::signal(SIGPIPE, SIG_IGN);
