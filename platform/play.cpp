@@ -62,6 +62,17 @@ void open_missing_standard_descriptors() {
   }
 }
 
+// Host: a shell starts a job in the background with SIGINT and SIGQUIT ignored, and the
+// presenters take them as the end only once they are set up: a signal in the first
+// milliseconds was lost and the run played on. They end the run at every moment now.
+void end_on_interrupts_whatever_inherited() {
+  for (int number : {SIGINT, SIGQUIT}) {
+    struct sigaction inherited {};
+    if (sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+      std::signal(number, SIG_DFL);
+  }
+}
+
 bool has_argument(int argc, char** argv, const char* wanted) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] && std::strcmp(argv[i], wanted) == 0) return true;
@@ -193,6 +204,7 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
 // Host: memory that runs out, at start-up or later, ends the run with the fatal start-up
 // error "Out of memory" and status 0, never an abort.
 int run_program(const program& p, int argc, char** argv, const program_guide& guide) {
+  end_on_interrupts_whatever_inherited();
   open_missing_standard_descriptors();
   // Host: a closed pipe on standard output must not kill the run: the write fails, the
   // run ends as the program defines.

@@ -2,7 +2,8 @@
 # The window's own keys in a real X server (Xvfb), sent with xdotool: Ctrl+Q ends korvan5
 # with status 0 and closes its window; Pause and Ctrl+P hold the virtual clock (the
 # screenshots of a pause are the same, the one after it differs) and take no keys for the
-# program; F12 writes a PNG and says where on standard error.
+# program; F12 writes a PNG and says where on standard error. SIGINT at any moment of the
+# start ends the run, also where the parent ignored it.
 #   window_keys_xvfb_test.sh FIXTURE_PROGRAM KORVAN5 DATA_DIR
 set -uo pipefail
 fixture=$(realpath "$1")
@@ -135,5 +136,34 @@ else
   keys=$(grep "^key " "$work/out" | tr -d '\r' | tr '\n' ' ')
   [ "$keys" = "key 61 key 63 " ] || fail "keys: the program got '$keys', not a and c alone"
 fi
+
+# ---- SIGINT at any moment of the start ends the run ------------------------------------
+# A job a shell starts in the background comes with SIGINT ignored; the run still ends at
+# every moment from the program's first step (seen as SIGPIPE ignored; the loading before
+# it is the system's), also before the window is open.
+ignores_broken_pipes() {
+  local mask
+  mask=$(sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null) || return 1
+  [ -n "$mask" ] && (((16#$mask >> 12) & 1))
+}
+for delay in 0 0 0.002 0.005 0.01 0.02 0.04 0.08; do
+  (trap '' INT && cd "$work" && exec "$fixture" animate 30 </dev/null >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 500); do
+    ignores_broken_pipes "$pid" && break
+    sleep 0.002
+  done
+  sleep "$delay"
+  kill -INT "$pid" 2>/dev/null
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "SIGINT ${delay} s after the first step, the parent ignoring it: the run went on"
+    kill -KILL "$pid"
+  fi
+  wait "$pid" 2>/dev/null
+done
 
 report_checks "the window's keys"
