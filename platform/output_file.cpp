@@ -74,6 +74,8 @@ int claim_slot() {
   return -1;
 }
 
+}  // namespace
+
 // Host: the file a write to PATH lands in is PATH itself, or the end of its chain of
 // symbolic links (which need not exist yet, as a shell's redirection would create it).
 std::string written_target(const std::string& path) {
@@ -94,8 +96,6 @@ std::string written_target(const std::string& path) {
   }
   throw output_failure("cannot write " + path + ": " + reason(ELOOP));
 }
-
-}  // namespace
 
 void remove_temporaries() {
   ending.store(true);

@@ -55,6 +55,10 @@ class output_file {
   std::vector<std::uint8_t> buffer;
 };
 
+// The file a write to PATH lands in: PATH itself, or the end of its chain of symbolic
+// links (which need not exist yet).
+std::string written_target(const std::string& path);
+
 // Writes a whole file atomically.
 void write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes);
 

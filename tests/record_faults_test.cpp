@@ -4,6 +4,7 @@
 // temporary or half-written file anywhere.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +146,40 @@ TEST(RecordingFaults, ASignalAmongManyWorkersLeavesNoTemporary) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
     EXPECT_EQ(temporaries_under("out"), std::vector<fs::path>{});
   }
+}
+
+// --y4m - with standard output a terminal is refused before the run, as compressors
+// refuse: nothing of the stream reaches the terminal.
+TEST(RecordingFaults, TheStreamIsNeverWrittenOntoATerminal) {
+  fixtures::scratch_folder folder;
+  write_korvan5_data("data");
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    const int errors = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
+    execl(tool.c_str(), tool.c_str(), "korvan5", "--data", "data", "--until", "1", "--y4m", "-",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(read_text("stderr.txt").find("onto the terminal"), std::string::npos)
+      << read_text("stderr.txt");
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string shown;
+  char bytes[4096];
+  for (ssize_t got; (got = read(master, bytes, sizeof bytes)) > 0;)
+    shown.append(bytes, static_cast<std::size_t>(got));
+  close(master);
+  EXPECT_EQ(shown.find("YUV4MPEG2"), std::string::npos);
 }
 
 // A reader of the program's report that goes away is no failed recording: the GIF is

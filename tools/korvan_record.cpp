@@ -190,12 +190,17 @@ void parse_size(std::string_view text, tools::capture_settings& capture) {
 options parse_options(int argc, char** argv) {
   options o;
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::vector<std::string_view> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     std::optional<std::string_view> inline_value;
     if (arg.starts_with("--")) {
       if (const std::size_t eq = arg.find('='); eq != std::string_view::npos)
         inline_value = arg.substr(eq + 1), arg = arg.substr(0, eq);
+      // Mended: a second --video (or any option but --key) silently replaced the first.
+      if (arg != "--key" && std::find(given.begin(), given.end(), arg) != given.end())
+        throw usage_error(std::string(arg) + " is given twice; each option but --key once");
+      given.push_back(arg);
     }
     const auto value = [&]() -> std::string {
       if (inline_value) return std::string(*inline_value);
@@ -303,6 +308,12 @@ int record(options& o) {
   for (std::string* path : {&o.capture.png_folder, &o.capture.text_folder, &o.capture.gif_path,
                             &o.capture.y4m_path, &o.capture.video_path})
     *path = tools::absolute_path(*path);
+
+  tools::refuse_colliding_outputs({{"--png", o.capture.png_folder, true},
+                                   {"--text", o.capture.text_folder, true},
+                                   {"--gif", o.capture.gif_path},
+                                   {"--y4m", o.capture.y4m_path},
+                                   {"--video", o.capture.video_path}});
 
   // Every name is absolute now, so the run can take place in the data folder.
   if (chdir(o.data_folder.c_str()) != 0)
