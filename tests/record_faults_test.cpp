@@ -167,18 +167,29 @@ TEST(RecordingFaults, TheStreamIsNeverWrittenOntoATerminal) {
     _exit(127);
   }
   close(slave);
+  // What reaches the terminal is read as it comes, so a stream written there never
+  // blocks the tool; ten seconds at most.
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string shown;
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    char bytes[65536];
+    for (ssize_t got; (got = read(master, bytes, sizeof bytes)) > 0;)
+      if (shown.size() < 65536) shown.append(bytes, static_cast<std::size_t>(got));
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_NE(read_text("stderr.txt").find("onto the terminal"), std::string::npos)
       << read_text("stderr.txt");
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  std::string shown;
-  char bytes[4096];
-  for (ssize_t got; (got = read(master, bytes, sizeof bytes)) > 0;)
-    shown.append(bytes, static_cast<std::size_t>(got));
-  close(master);
   EXPECT_EQ(shown.find("YUV4MPEG2"), std::string::npos);
 }
 
