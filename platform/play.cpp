@@ -15,6 +15,7 @@
 
 #include "platform/build_info.h"
 #include "platform/presenter.h"
+#include "platform/printable.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/window/window_presenter.h"
 #include "services/errors.h"
@@ -95,7 +96,7 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
     }
     if (choice == presenter_choice::window) {
       std::fprintf(stderr, "%s: %s=window, but no window can be opened: %s\n", p.name,
-                   presenter_variable, no_window.c_str());
+                   presenter_variable, printable(no_window).c_str());
       cannot_show = true;
       return nullptr;
     }
@@ -104,7 +105,7 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
   if (terminal) return terminal;
   if (choice == presenter_choice::terminal) {
     std::fprintf(stderr, "%s: %s=terminal, but the terminal cannot show the run: %s\n", p.name,
-                 presenter_variable, no_terminal.c_str());
+                 presenter_variable, printable(no_terminal).c_str());
     cannot_show = true;
     return nullptr;
   }
@@ -115,7 +116,8 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
   std::fprintf(stderr,
                "%s: nothing shows this run (no window: %s; no terminal: %s). To see it, %s; to "
                "record it: korvan-record %s --gif %s.gif\n",
-               p.name, no_window.c_str(), no_terminal.c_str(), to_see, p.name, p.name);
+               p.name, printable(no_window).c_str(), printable(no_terminal).c_str(), to_see, p.name,
+               p.name);
   return nullptr;
 }
 
@@ -181,11 +183,11 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   const std::optional<presenter_choice> choice = presenter_choice_named(asked);
   if (!choice) {
     std::fprintf(stderr, "%s: %s=%s is none of window, terminal, none\n", p.name,
-                 presenter_variable, asked);
+                 presenter_variable, printable(asked).c_str());
     return cannot_show_status;
   }
   if (const std::string mistake = read_terminal_settings().mistake; !mistake.empty()) {
-    std::fprintf(stderr, "%s: %s\n", p.name, mistake.c_str());
+    std::fprintf(stderr, "%s: %s\n", p.name, printable(mistake).c_str());
     return cannot_show_status;
   }
   start_machine(p.identity);

@@ -22,6 +22,7 @@
 
 #include "platform/build_info.h"
 #include "platform/output_file.h"
+#include "platform/printable.h"
 #include "tools/output_paths.h"
 #include "tools/recording.h"
 #include "tools/video_writer.h"
@@ -349,13 +350,13 @@ int record(options& o) {
     struct stat st {};
     const std::string size =
         out.path != "-" && stat(out.path.c_str(), &st) == 0 ? readable_size(st.st_size) + ", " : "";
-    std::fprintf(stderr,
-                 "korvan-record: %s: %s%.2f s long, %ld pictures, recorded at %.1fx real time\n",
-                 out.path.c_str(), size.c_str(), out.seconds, out.pictures, speed);
+    std::fprintf(
+        stderr, "korvan-record: %s: %s%.2f s long, %ld pictures, recorded at %.1fx real time\n",
+        platform::printable(out.path).c_str(), size.c_str(), out.seconds, out.pictures, speed);
   }
   for (const std::string* folder : {&o.capture.png_folder, &o.capture.text_folder})
     if (!folder->empty())
-      std::fprintf(stderr, "korvan-record: %s/: %ld frames\n", folder->c_str(),
+      std::fprintf(stderr, "korvan-record: %s/: %ld frames\n", platform::printable(*folder).c_str(),
                    folder == &o.capture.png_folder ? run.frames : run.text_frames);
   std::fprintf(
       stderr,
@@ -380,7 +381,9 @@ void install_signal_handlers() {
 
 int fail(const char* what) {
   std::fflush(stdout);
-  std::fprintf(stderr, "korvan-record: %s\n", what);
+  // Mended: names in messages (a file, a folder, a value) went out with their control
+  // bytes, which a terminal obeys.
+  std::fprintf(stderr, "korvan-record: %s\n", platform::printable(what).c_str());
   return 2;
 }
 
@@ -402,7 +405,8 @@ int main(int argc, char** argv) {
     }
     o = parse_options(argc, argv);
   } catch (const usage_error& error) {
-    std::fprintf(stderr, "korvan-record: %s\nTry 'korvan-record --help'.\n", error.what());
+    std::fprintf(stderr, "korvan-record: %s\nTry 'korvan-record --help'.\n",
+                 platform::printable(error.what()).c_str());
     return 2;
   }
   try {

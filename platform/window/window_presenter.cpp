@@ -33,6 +33,7 @@
 #include "platform/frame_render.h"
 #include "platform/key_mapping.h"
 #include "platform/pacer.h"
+#include "platform/printable.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_keys.h"
 #include "platform/window/software_renderer.h"
@@ -274,9 +275,9 @@ class window_presenter final : public presenter {
     const SDL_Rect r = shown_rect();
     try {
       const auto file = save_screenshot(frame_, r.w, r.h, title_);
-      std::fprintf(stderr, "Screenshot saved as %s\n", file.c_str());
+      std::fprintf(stderr, "Screenshot saved as %s\n", printable(file.string()).c_str());
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Cannot save the screenshot: %s\n", e.what());
+      std::fprintf(stderr, "Cannot save the screenshot: %s\n", printable(e.what()).c_str());
     }
   }
 
