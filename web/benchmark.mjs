@@ -1,6 +1,7 @@
-// The web build's figures in the system's headless Chromium: what a visitor downloads
-// (gzipped), the time from the click on Start to the first picture, and the unpaced
-// speed of both programs (bench.html). Not a test: it prints figures and their limits.
+// The web build's figures in the system's headless Chromium (KORVAN_BROWSER=firefox: in
+// its Firefox): what a visitor downloads (gzipped), the time from the click on Start to
+// the first picture, and the unpaced speed of both programs (bench.html). Not a test: it
+// prints figures and their limits.
 //   node web/benchmark.mjs [SITE]      (default build-web/web/site)
 import { readFileSync } from "node:fs";
 import { join } from "node:path";

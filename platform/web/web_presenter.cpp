@@ -14,6 +14,7 @@
 #include "machine/keyboard_queue.h"
 #include "platform/font.h"
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
 #include "platform/web/web_keys.h"
@@ -33,8 +34,6 @@ EM_JS(void, page_run_state, (int state), { Module.page.runState(state); });
 
 namespace platform {
 namespace {
-
-using seconds = std::chrono::duration<double>;
 
 // An unpaced run, and a paced one that has fallen behind, still give the browser its
 // thread this often, so that the page paints and answers.
@@ -113,18 +112,15 @@ class web_presenter final : public presenter {
 
   void finish(const display::display_state& state) override {
     if (closed_) return;
-    machine::dots time = machine::virtual_now();
-    show_if_changed(state, time);
+    const machine::dots end = machine::virtual_now();
+    show_if_changed(state, end);
     page_run_state(static_cast<int>(run_state::ended));
     if (settings_.until) return;  // the clock stops where the run did
     // The last screen stays on view, its cursor blinking, as the PC's screen kept it.
     const auto begun = wall_clock::now();
     while (!requests.stop) {
       yield_to_browser(finished_poll_ms);
-      time = machine::virtual_now() +
-             static_cast<machine::dots>(seconds(wall_clock::now() - begun).count() *
-                                        machine::dots_per_second);
-      show_if_changed(state, time);
+      show_if_changed(state, time_after_end(end, begun));
     }
   }
 
@@ -150,29 +146,23 @@ class web_presenter final : public presenter {
   // is out of view, where the browser wakes its timers once a second.
   void hold_while_held() {
     if (!requests.paused && !requests.hidden) return;
-    pause_pace(pace_);
     if (requests.paused) page_run_state(static_cast<int>(run_state::paused));
-    while (requests.paused || requests.hidden) {
+    hold_while_paused(pace_, [this] {
       if (requests.stop) end();
       yield_to_browser(held_poll_ms);
-    }
+      return requests.paused || requests.hidden;
+    });
     last_yield_ = wall_clock::now();
-    resume_pace(pace_);
     page_run_state(static_cast<int>(run_state::playing));
   }
 
   // A graphics page shows the same picture until something visible changes; a text
   // screen changes with the cursor's blink too.
   void show_if_changed(const display::display_state& state, machine::dots time) {
-    const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(time / machine::dots_per_refresh / 8) : 0;
-    if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
-        phase == shown_phase_)
-      return;
+    const view_key key = key_of_view(state, time);
+    if (shown_ && key == shown_key_) return;
     shown_ = true;
-    shown_changes_ = state.visible_changes;
-    shown_mode_ = state.mode;
-    shown_phase_ = phase;
+    shown_key_ = key;
     const native_frame frame = render_native(state, time);
     std::uint32_t colours[256] = {};
     for (std::size_t i = 0; i < frame.palette.size() && i < 256; ++i) {
@@ -206,9 +196,7 @@ class web_presenter final : public presenter {
   wall_clock::time_point last_yield_, last_shown_{};
   bool closed_ = false;
   bool shown_ = false;
-  std::uint64_t shown_changes_ = 0;
-  const display::mode_description* shown_mode_ = nullptr;
-  long shown_phase_ = -1;
+  view_key shown_key_{};
   std::vector<std::uint32_t> rgba_, next_;  // R, G, B, A bytes in memory order
   int shown_width_ = 0;
 };
@@ -222,25 +210,19 @@ int play_in_page(const program& p, const web_run_settings& settings) {
     print_to_page("The data folder " + settings.folder + " is missing.\r\n");
     return 1;
   }
-  start_machine(p.identity);
   // The page shows the screen and what the program prints; keys come from the page.
-  services::set_standard_output_sink(print_to_page);
   // Without a presenter nobody sees the screen or types: the keyboard stays empty and
   // an error report must not wait for a key.
-  services::set_redirection(false, !settings.presented);
-  services::set_screen_watched(settings.presented);
+  start_run(p.identity, {.output_redirected = !settings.presented,
+                         .output = print_to_page,
+                         .screen_watched = settings.presented});
   web_presenter shown(settings);
-  install_presenter(settings.presented ? &shown : nullptr);
   if (settings.presented) page_run_state(static_cast<int>(run_state::playing));
   int status = -1;
   try {
-    status = run_steps(p);
+    status = run_presented(p, settings.presented ? &shown : nullptr);
   } catch (const run_stopped&) {
-  } catch (...) {
-    install_presenter(nullptr);
-    throw;
   }
-  install_presenter(nullptr);
   if (settings.presented && requests.stop) page_run_state(static_cast<int>(run_state::stopped));
   return status;
 }
