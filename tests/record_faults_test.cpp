@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,41 @@ TEST(RecordingFaults, ASignalAmongManyWorkersLeavesNoTemporary) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
     EXPECT_EQ(temporaries_under("out"), std::vector<fs::path>{});
   }
+}
+
+// A video writer whose file cannot be written (a full device, a pipe where the container
+// must seek) fails with status 2 and frees what it made: under AddressSanitizer a leak
+// would make the status 1.
+TEST(RecordingFaults, AVideoThatCannotBeWrittenFreesTheEncoder) {
+  if (!KORVAN_VIDEO_FILES) GTEST_SKIP() << "built without FFmpeg";
+  fixtures::scratch_folder folder;
+  write_korvan5_data("data");
+  fs::create_symlink("/dev/full", "full.mp4");
+  fs::create_symlink("/dev/full", "full.mkv");
+  ASSERT_EQ(mkfifo("pipe.mp4", 0600), 0);
+  // The pipe's reader takes whatever comes, until the tool closes it.
+  std::thread reader([] {
+    const int fd = open("pipe.mp4", O_RDONLY);
+    char bytes[65536];
+    while (fd >= 0 && read(fd, bytes, sizeof bytes) > 0) {
+    }
+    if (fd >= 0) close(fd);
+  });
+  for (const char* video : {"full.mp4", "full.mkv", "pipe.mp4"}) {
+    const pid_t pid = start_tool({"korvan5", "--data", "data", "--until", "2", "--video", video});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << video;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << video << ": " << read_text("stderr.txt");
+    EXPECT_NE(read_text("stderr.txt").find("cannot write"), std::string::npos) << video;
+  }
+  // The pipe's reader ends when no writer is left; one more opening ends a reader still
+  // waiting for its first writer.
+  const int unblock = open("pipe.mp4", O_WRONLY | O_NONBLOCK);
+  if (unblock >= 0) close(unblock);
+  reader.join();
+  EXPECT_EQ(temporaries_under("."), std::vector<fs::path>{});
 }
 
 // --y4m - with standard output a terminal is refused before the run, as compressors

@@ -11,6 +11,7 @@ extern "C" {
 #include <new>
 #include <stdexcept>
 
+#include "tools/ffmpeg_owners.h"
 #include "tools/job_pool.h"
 #include "tools/yuv420.h"
 
@@ -72,6 +73,14 @@ std::string reason(int error) {
 
 bool video_files_supported() { return true; }
 
+void ffmpeg_release::operator()(AVFormatContext* format) const {
+  if (format->pb) avio_closep(&format->pb);
+  avformat_free_context(format);
+}
+void ffmpeg_release::operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+void ffmpeg_release::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+void ffmpeg_release::operator()(AVPacket* packet) const { av_packet_free(&packet); }
+
 void video_writer::fail(const char* what, int error) {
   if (error == AVERROR(ENOMEM)) throw std::bad_alloc();
   throw platform::output_failure(std::string("cannot write ") + file.path() + ": " + what + ": " +
@@ -92,15 +101,17 @@ video_writer::video_writer(const std::string& path, int width_, int height_, fra
   if (!encoder)
     throw platform::output_failure("cannot write " + path + ": this FFmpeg has no " +
                                    setting.encoder + " encoder");
-  int result = avformat_alloc_output_context2(&format, nullptr, setting.container,
+  AVFormatContext* made = nullptr;
+  int result = avformat_alloc_output_context2(&made, nullptr, setting.container,
                                               file.writing_path().c_str());
+  format.reset(made);
   if (result < 0 || !format) fail("container", result < 0 ? result : AVERROR(ENOMEM));
   // The same run makes the same file: no random track numbers, no library versions.
   format->flags |= AVFMT_FLAG_BITEXACT;
-  stream = avformat_new_stream(format, nullptr);
-  codec = avcodec_alloc_context3(encoder);
-  frame = av_frame_alloc();
-  packet = av_packet_alloc();
+  stream = avformat_new_stream(format.get(), nullptr);
+  codec.reset(avcodec_alloc_context3(encoder));
+  frame.reset(av_frame_alloc());
+  packet.reset(av_packet_alloc());
   if (!stream || !codec || !frame || !packet) throw std::bad_alloc();
 
   AVRational time_base{};
@@ -129,10 +140,10 @@ video_writer::video_writer(const std::string& path, int width_, int height_, fra
 
   AVDictionary* options = nullptr;
   for (const auto& [name, value] : setting.options) av_dict_set(&options, name, value, 0);
-  result = avcodec_open2(codec, encoder, &options);
+  result = avcodec_open2(codec.get(), encoder, &options);
   av_dict_free(&options);
   if (result < 0) fail("encoder", result);
-  result = avcodec_parameters_from_context(stream->codecpar, codec);
+  result = avcodec_parameters_from_context(stream->codecpar, codec.get());
   if (result < 0) fail("stream", result);
   stream->time_base = time_base;
   stream->avg_frame_rate = codec->framerate;
@@ -141,7 +152,7 @@ video_writer::video_writer(const std::string& path, int width_, int height_, fra
   frame->format = setting.pixels;
   frame->width = width;
   frame->height = height;
-  result = av_frame_get_buffer(frame, 0);
+  result = av_frame_get_buffer(frame.get(), 0);
   if (result < 0) fail("frame", result);
   // Black to begin with; each picture then changes only its rectangle.
   if (setting.pixels == AV_PIX_FMT_YUV420P) {
@@ -161,36 +172,30 @@ video_writer::video_writer(const std::string& path, int width_, int height_, fra
   // The index first, so that a browser can start playing before the whole file is there.
   if (kind == video_kind::mp4) av_dict_set(&container_options, "movflags", "+faststart", 0);
   if (kind != video_kind::mp4) av_dict_set(&container_options, "cues_to_front", "1", 0);
-  result = avformat_write_header(format, &container_options);
+  result = avformat_write_header(format.get(), &container_options);
   av_dict_free(&container_options);
   if (result < 0) fail("header", result);
 }
 
-video_writer::~video_writer() {
-  if (format && format->pb) avio_closep(&format->pb);
-  av_packet_free(&packet);
-  av_frame_free(&frame);
-  avcodec_free_context(&codec);
-  avformat_free_context(format);
-}
+video_writer::~video_writer() = default;
 
 void video_writer::send(AVFrame* picture) {
-  int result = avcodec_send_frame(codec, picture);
+  int result = avcodec_send_frame(codec.get(), picture);
   if (result < 0) fail("encoding", result);
   for (;;) {
-    result = avcodec_receive_packet(codec, packet);
+    result = avcodec_receive_packet(codec.get(), packet.get());
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
     if (result < 0) fail("encoding", result);
-    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
-    result = av_interleaved_write_frame(format, packet);
+    result = av_interleaved_write_frame(format.get(), packet.get());
     if (result < 0) fail("writing", result);
   }
 }
 
 void video_writer::add(const std::vector<platform::rgb8>& pixels, platform::pixel_rect changed) {
   // The encoder may still hold the last frame: then this one is a copy of it.
-  const int result = av_frame_make_writable(frame);
+  const int result = av_frame_make_writable(frame.get());
   if (result < 0) fail("frame", result);
   if (frame->format == AV_PIX_FMT_YUV420P) {
     convert_to_yuv420(
@@ -204,12 +209,12 @@ void video_writer::add(const std::vector<platform::rgb8>& pixels, platform::pixe
                   3 * static_cast<std::size_t>(changed.right - changed.left));
   }
   frame->pts = written++;
-  send(frame);
+  send(frame.get());
 }
 
 void video_writer::finish() {
   send(nullptr);
-  int result = av_write_trailer(format);
+  int result = av_write_trailer(format.get());
   if (result < 0) fail("the end", result);
   result = avio_closep(&format->pb);
   if (result < 0) fail("closing", result);

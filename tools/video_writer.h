@@ -8,17 +8,15 @@
 // 359200/25175000). The pictures come already scaled with sharp pixels; the lossy codecs
 // get a quality that keeps the edges of the pixel art clean.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/frame_render.h"
 #include "platform/output_file.h"
+#include "tools/ffmpeg_owners.h"
 #include "tools/picture_times.h"
 
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
 struct AVStream;
 
 namespace tools {
@@ -57,11 +55,13 @@ class video_writer {
   platform::output_file file;
   video_kind kind;
   int width, height;
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVStream* stream = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
+  // Mended: held by owners, so that a set-up that fails frees what it made (before, a
+  // file that could not be written leaked FFmpeg's contexts).
+  ffmpeg_owner<AVFormatContext> format;
+  ffmpeg_owner<AVCodecContext> codec;
+  AVStream* stream = nullptr;  // the format's own
+  ffmpeg_owner<AVFrame> frame;
+  ffmpeg_owner<AVPacket> packet;
   long written = 0;
 };
 

@@ -14,6 +14,12 @@ video_writer::video_writer(const std::string& path, int width_, int height_, fra
                                  "tools/install-dependencies and build again");
 }
 
+// No handle is ever made here.
+void ffmpeg_release::operator()(AVFormatContext*) const {}
+void ffmpeg_release::operator()(AVCodecContext*) const {}
+void ffmpeg_release::operator()(AVFrame*) const {}
+void ffmpeg_release::operator()(AVPacket*) const {}
+
 video_writer::~video_writer() = default;
 void video_writer::add(const std::vector<platform::rgb8>&, platform::pixel_rect) {}
 void video_writer::finish() {}
