@@ -109,10 +109,11 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
     cannot_show = true;
     return nullptr;
   }
-  const char* to_see = read_terminal_settings().shows_no_colour
-                           ? "start it with another TERM, one with colour (as "
-                             "TERM=xterm-256color), or on a desktop, in a window"
-                           : "start it in a terminal or on a desktop";
+  const bool colourless_terminal =
+      isatty(STDOUT_FILENO) == 1 && read_terminal_settings().shows_no_colour;
+  const char* to_see = colourless_terminal ? "start it with another TERM, one with colour (as "
+                                             "TERM=xterm-256color), or on a desktop, in a window"
+                                           : "start it in a terminal or on a desktop";
   std::fprintf(stderr,
                "%s: nothing shows this run (no window: %s; no terminal: %s). To see it, %s; to "
                "record it: korvan-record %s --gif %s.gif\n",
