@@ -13,11 +13,8 @@
 #include <vector>
 
 #include "platform/frame_render.h"
-#include "platform/output_file.h"
-#include "tools/ffmpeg_owners.h"
 #include "tools/picture_times.h"
-
-struct AVStream;
+#include "tools/video_encoder.h"
 
 namespace tools {
 
@@ -28,14 +25,20 @@ enum class video_kind { mp4, webm, mkv };
 video_kind video_kind_of(const std::string& path);
 const char* extension_of(video_kind kind);
 
-// Whether this build writes video files (it needs FFmpeg's libraries).
+// Whether this build writes video files (its module needs FFmpeg's libraries).
 bool video_files_supported();
 
+// The encoder's threads: always this many, whatever the host, since x264's output
+// depends on their number; so the same run makes the same file on every host.
+constexpr int video_encoder_threads = 4;
+
+// A video file, written by the video writer's module, which is loaded (and FFmpeg's
+// libraries with it) when the first one is opened.
 class video_writer {
  public:
-  // threads: the encoder's threads, 0 for as many as the host has cores, up to four.
-  video_writer(const std::string& path, int width, int height, frame_rate rate = refresh_rate,
-               int threads = 0);
+  // Throws platform::output_failure when the file cannot be written, or the module not
+  // loaded.
+  video_writer(const std::string& path, int width, int height, frame_rate rate = refresh_rate);
   video_writer(const video_writer&) = delete;
   video_writer& operator=(const video_writer&) = delete;
   ~video_writer();
@@ -49,19 +52,7 @@ class video_writer {
   long frames_written() const { return written; }
 
  private:
-  void send(AVFrame* picture);
-  [[noreturn]] void fail(const char* what, int error);
-
-  platform::output_file file;
-  video_kind kind;
-  int width, height;
-  // Mended: held by owners, so that a set-up that fails frees what it made (before, a
-  // file that could not be written leaked FFmpeg's contexts).
-  ffmpeg_owner<AVFormatContext> format;
-  ffmpeg_owner<AVCodecContext> codec;
-  AVStream* stream = nullptr;  // the format's own
-  ffmpeg_owner<AVFrame> frame;
-  ffmpeg_owner<AVPacket> packet;
+  std::unique_ptr<video_encoder> encoder;
   long written = 0;
 };
 
