@@ -8,8 +8,12 @@ find_package(Threads REQUIRED)
 add_library(png_writer STATIC ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 target_link_libraries(png_writer PUBLIC platform PkgConfig::PNG)
 
+# The outputs of korvan-record, one tools/<kind>_output.cpp each, and their interface
+# (recorder_output.cpp).
+file(GLOB output_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_output.cpp)
 add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/output_paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/option_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/job_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scaled_picture.cpp
@@ -17,10 +21,7 @@ add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/yuv420.cpp
   ${CMAKE_CURRENT_LIST_DIR}/y4m_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_kind.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/recorder_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_file_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gif_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/video_output.cpp
+  ${output_sources}
   ${CMAKE_CURRENT_LIST_DIR}/capture_presenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recording.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_writer.cpp)
