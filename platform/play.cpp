@@ -112,7 +112,7 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
     // A display was named, but the window's module is missing: say why the terminal shows it.
     if (module_failed)
       std::fprintf(stderr, "%s: no window (%s): shown in the terminal\n", p.name,
-                   no_window.c_str());
+                   printable(no_window).c_str());
     return terminal;
   }
   if (choice == presenter_choice::terminal) {

@@ -316,7 +316,8 @@ int record(options& o) {
   o.data_folder = tools::absolute_path(o.data_folder);
   const std::string lacking = platform::lacking_data_line(o.program, o.data_folder,
                                                           platform::bundled_data_folder(o.program));
-  if (!lacking.empty()) std::fprintf(stderr, "korvan-record: %s\n", lacking.c_str());
+  if (!lacking.empty())
+    std::fprintf(stderr, "korvan-record: %s\n", platform::printable(lacking).c_str());
   for (std::string* path : {&o.capture.png_folder, &o.capture.text_folder, &o.capture.gif_path,
                             &o.capture.y4m_path, &o.capture.video_path, &o.capture.still_path})
     *path = tools::absolute_path(*path);
