@@ -30,22 +30,6 @@ start() {
   window=$(timeout 15 xdotool search --sync --name "^$title\$" 2>/dev/null | head -n1)
 }
 
-# Waits up to ten seconds for the program to end; leaves its exit status in $status.
-wait_for_end() {
-  for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  status=0
-  if kill -0 "$program_pid" 2>/dev/null; then
-    kill "$program_pid"
-    status="still running"
-  else
-    wait "$program_pid" || status=$?
-  fi
-  program_pid=
-}
-
 title_becomes() {
   for _ in $(seq "${3:-50}"); do
     [[ $(xdotool getwindowname "$1" 2>/dev/null) == $2 ]] && return 0
