@@ -38,6 +38,7 @@
 #include "platform/last_screen.h"
 #include "platform/pacer.h"
 #include "platform/printable.h"
+#include "platform/window/look_drawing.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_keys.h"
 #include "platform/window/software_renderer.h"
@@ -66,6 +67,7 @@ class window_presenter final : public presenter {
   window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title, bool kiosk)
       : window_(window), title_(std::move(title)), kiosk_(kiosk) {
     textures_.renderer = renderer;
+    look_.chosen = look_from_environment();
     if (kiosk_) {
       toggle_fullscreen();
       SDL_ShowCursor(SDL_DISABLE);
@@ -81,6 +83,7 @@ class window_presenter final : public presenter {
 
   ~window_presenter() override {
     std::signal(SIGINT, previous_interrupt_ == SIG_ERR ? SIG_DFL : previous_interrupt_);
+    release_look_drawing(look_);
     release_textures(textures_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -199,6 +202,9 @@ class window_presenter final : public presenter {
               }
             }
             return false;
+          case window_action::toggle_look:
+            if (!event.key.repeat) toggle_look();
+            return false;
           case window_action::none:
             break;
         }
@@ -210,6 +216,7 @@ class window_presenter final : public presenter {
         return false;
       }
       case SDL_TEXTINPUT: {
+        if (typed_by_presenter_key(event.text.text)) return false;
         const std::vector<std::string> keys = key_strings_of_text(event.text.text);
         if (finishing) return !keys.empty();
         if (!paused_) {
@@ -263,6 +270,13 @@ class window_presenter final : public presenter {
     redraw_ = scaler_.full_redraw = true;
   }
 
+  // The look changes what is drawn, never the frame.
+  void toggle_look() {
+    look_.chosen = look_.chosen == look::vga ? look::sharp : look::vga;
+    redraw_ = scaler_.full_redraw = true;
+    if (shown_) draw();
+  }
+
   // The 4:3 rectangle of the output that the frame fills, centred.
   SDL_Rect shown_rect() const {
     int width = 0, height = 0;
@@ -287,7 +301,7 @@ class window_presenter final : public presenter {
     if (!shown_) return;
     const SDL_Rect r = shown_rect();
     try {
-      const auto file = save_screenshot(frame_, r.w, r.h, title_);
+      const auto file = save_screenshot(frame_, r.w, r.h, title_, look_.chosen);
       std::fprintf(stderr, "Screenshot saved as %s\n", printable(file.string()).c_str());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Cannot save the screenshot: %s\n", printable(e.what()).c_str());
@@ -300,8 +314,12 @@ class window_presenter final : public presenter {
 
   void draw() {
     redraw_ = false;
-    const bool drawn = textures_.renderer ? draw_textures(textures_, shown_rect())
-                                          : draw_on_surface(scaler_, window_, frame_, shown_rect());
+    const std::optional<bool> in_look =
+        draw_in_look(look_, window_, textures_.renderer, frame_, scaler_.full_redraw);
+    const bool drawn = in_look ? *in_look
+                       : textures_.renderer
+                           ? draw_textures(textures_, shown_rect())
+                           : draw_on_surface(scaler_, window_, frame_, shown_rect());
     if (drawn) last_shown_ = wall_clock::now();
   }
 
@@ -309,6 +327,7 @@ class window_presenter final : public presenter {
   std::string title_;
   texture_drawing textures_;
   surface_scaler scaler_;
+  look_drawing look_;
 
   double host_period_ = 1.0 / 60;
   pace pace_;
