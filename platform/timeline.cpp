@@ -28,6 +28,9 @@ struct key_feed {
   const key_log* keys = nullptr;
   std::size_t next = 0;
   bool own_hook = false;  // the operation hook is deliver_due's, taken off when done
+  // What watches the live run after every operation besides (the page's stop), kept
+  // installed when the keys are done.
+  machine::operation_hook watcher = nullptr;
 };
 key_feed feed;
 
@@ -38,14 +41,21 @@ void deliver_due(machine::dots now) {
   // A run with no key left to type goes on without an operation hook, a third faster.
   if (feed.own_hook && feed.next == feed.keys->size()) {
     feed.own_hook = false;
-    machine::set_operation_hook(nullptr);
+    machine::set_operation_hook(feed.watcher);
   }
 }
 
+// The operation hook while keys are left: they, then the watcher.
+void type_then_watch(machine::dots now) {
+  const machine::operation_hook watcher = feed.watcher;
+  deliver_due(now);
+  if (watcher) watcher(now);
+}
+
 // The keys of a run, typed by the operation hook while any is left.
-void feed_keys(const key_log& keys) {
-  feed = {&keys, 0, !keys.empty()};
-  machine::set_operation_hook(keys.empty() ? nullptr : deliver_due);
+void feed_keys(const key_log& keys, machine::operation_hook watcher = nullptr) {
+  feed = {&keys, 0, !keys.empty(), watcher};
+  machine::set_operation_hook(keys.empty() ? watcher : type_then_watch);
 }
 
 // The unseen run reached its moment.
@@ -139,6 +149,8 @@ struct live_timeline {
   chapter_table table;
   key_log table_keys;  // the log the chapters were found with
   timeline_presenter* wrapper = nullptr;
+  machine::operation_hook watcher = nullptr;
+  bool first_run = true;  // the run as started, before any jump
   machine::dots on_view = 0;
   bool ended = false;
   std::optional<machine::dots> asked;
@@ -193,10 +205,11 @@ class timeline_presenter final : public presenter {
 
   bool arriving_at_start() const { return !arrived_ && moment_ == 0; }
 
- private:
+  // The run is live from its start, as without a timeline: its first refresh is the first
+  // frame (the start-up screen is not drawn on its own).
   void settle() {
     arrived_ = true;
-    machine::set_operation_hook(nullptr);
+    machine::set_operation_hook(live.watcher);
     feed = {};
     services::set_standard_output_sink(live.surroundings.output);
   }
@@ -205,12 +218,21 @@ class timeline_presenter final : public presenter {
   machine::dots moment_;
   bool paused_;
   bool arrived_ = false;
+
+ public:
+  bool paused() const { return paused_; }
 };
 
 // The program's steps, the frame at 0 shown first when the run is to be seen from its
 // start (there is no refresh at 0).
 void run_live_steps() {
-  if (live.wrapper && live.wrapper->arriving_at_start()) live.wrapper->arrive(display::view(), 0);
+  if (live.wrapper && live.wrapper->arriving_at_start()) {
+    if (live.first_run && !live.wrapper->paused())
+      live.wrapper->settle();
+    else
+      live.wrapper->arrive(display::view(), 0);
+  }
+  live.first_run = false;
   live.p->run();
 }
 
@@ -302,7 +324,7 @@ chapter_table chapters_within(const program& p, const key_log& keys, presenter* 
   unseen.until = longest_chapter_run;
   unseen.viewer = viewer;
   const installed_unseen installed;
-  feed = {&keys, 0, false};
+  feed = {&keys, 0, false, nullptr};
   watch = phase_watch{phases_of(p), std::vector<bool>(phases_of(p).size()), &table, 0, 0xFFFF};
   install_presenter(&unseen);
   machine::set_operation_hook(watch_phases);
@@ -360,10 +382,11 @@ const char* const timeline_keys_help =
     "  , and .           while paused: one refresh back, one refresh on\n";
 
 int run_on_timeline(const program& p, presenter& shown, const run_surroundings& surroundings,
-                    machine::dots start) {
+                    machine::dots start, machine::operation_hook watcher) {
   live = live_timeline{};
   live.p = &p;
   live.surroundings = surroundings;
+  live.watcher = watcher;
   const bool has_chapters = !phases_of(p).empty();
   viewer_quit = false;
   if (has_chapters) {
@@ -396,7 +419,7 @@ int run_on_timeline(const program& p, presenter& shown, const run_surroundings& 
     live.asked.reset();
     live.on_view = 0;
     install_presenter(&wrapper);
-    feed_keys(live.keys);
+    feed_keys(live.keys, watcher);
     try {
       return run_steps(steps);
     } catch (const timeline_jump& jump) {

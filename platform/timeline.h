@@ -121,8 +121,10 @@ extern const char* const timeline_keys_help;
 // viewer's jumps: a jump back is a new run from the start; a jump forward and a step on
 // run the same run on unseen. Returns the exit status.
 // Every run is made in the surroundings given (their output the presenter's).
+// `watcher`, when given, runs after every operation of every run made (the page's stop
+// after the operation that crosses its end), as the one operation hook of a run would.
 int run_on_timeline(const program& p, presenter& shown, const run_surroundings& surroundings,
-                    machine::dots start = 0);
+                    machine::dots start = 0, machine::operation_hook watcher = nullptr);
 
 // While run_on_timeline runs (else these do nothing, or give empty answers):
 

@@ -348,9 +348,10 @@ TEST(Timeline, ChaptersAreThePhasesInOrderAndPageKeysGoThroughThem) {
       }
       return platform::carry_out();
     };
-    run_live(*p, bundled, shown);
+    // Opened one refresh in (a run from its start shows no frame of its own at 0).
+    run_live(*p, bundled, shown, refresh);
     ASSERT_EQ(shown.arrivals.size(), table.chapters.size() + 1);
-    EXPECT_EQ(shown.arrivals[0].time, 0);
+    EXPECT_EQ(shown.arrivals[0].time, refresh);
     for (std::size_t i = 1; i < table.chapters.size(); ++i) {
       EXPECT_EQ(shown.arrivals[i].time, table.chapters[i].start);
       EXPECT_EQ(shown.arrivals[i].frame, recorded(*p, bundled, table.chapters[i].start));
