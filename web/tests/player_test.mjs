@@ -234,7 +234,8 @@ test("bad attributes: a line in the box and a warning, nothing thrown", async ()
   assert.deepEqual(page.problems, []);
   // A mended attribute plays.
   await page.evaluate(() => document.getElementById("program").setAttribute("program", "korvan5"));
-  await waitForMoments(page, "program", 1);
+  await page.waitForFunction(() => document.getElementById("program").frame().width > 0, null,
+    { polling: 20, timeout: 30000 });
   await page.close();
 });
 
