@@ -1,0 +1,206 @@
+#include "platform/motion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+constexpr std::array<std::string_view, 3> mode_names{"exact", "smooth", "steady"};
+
+struct light_tables {
+  std::array<std::uint16_t, 256> linear{};
+  std::vector<std::uint8_t> code = std::vector<std::uint8_t>(65536);
+  light_tables() {
+    for (int c = 0; c < 256; ++c) {
+      const double v = c / 255.0;
+      const double light = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+      linear[c] = static_cast<std::uint16_t>(std::lround(light * 65535));
+    }
+    // Each linear value goes to the code whose light is nearest (the lower one at a tie),
+    // so the light of every code comes back as that code.
+    int c = 0;
+    for (int v = 0; v < 65536; ++v) {
+      while (c < 255 && v - linear[c] > linear[c + 1] - v) ++c;
+      code[v] = static_cast<std::uint8_t>(c);
+    }
+  }
+};
+
+const light_tables& tables() {
+  static const light_tables t;
+  return t;
+}
+
+bool same_picture(const native_frame& a, const native_frame& b) {
+  return a.width == b.width && a.height == b.height && a.indices == b.indices &&
+         a.palette == b.palette;
+}
+
+}  // namespace
+
+std::string_view name_of(motion_mode mode) { return mode_names[static_cast<int>(mode)]; }
+
+std::optional<motion_mode> motion_mode_named(std::string_view name) {
+  for (std::size_t i = 0; i < mode_names.size(); ++i)
+    if (mode_names[i] == name) return static_cast<motion_mode>(i);
+  return std::nullopt;
+}
+
+motion_mode next_motion_mode(motion_mode mode) {
+  return static_cast<motion_mode>((static_cast<int>(mode) + 1) % mode_names.size());
+}
+
+motion_mode motion_from_environment() {
+  const char* set = std::getenv("KORVAN_MOTION");
+  if (!set || !*set) return default_motion;
+  if (const auto mode = motion_mode_named(set)) return *mode;
+  throw std::invalid_argument(std::string("KORVAN_MOTION=") + set +
+                              " is no presentation mode (exact, smooth or steady)");
+}
+
+std::optional<double> display_hz_from_environment() {
+  const char* set = std::getenv("KORVAN_DISPLAY_HZ");
+  if (!set || !*set) return std::nullopt;
+  const std::string_view text(set);
+  const bool decimal =
+      std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+      std::count(text.begin(), text.end(), '.') <= 1 && text != ".";
+  const double hz = decimal ? std::strtod(set, nullptr) : 0;
+  if (!(hz >= 20 && hz <= 1000))
+    throw std::invalid_argument(std::string("KORVAN_DISPLAY_HZ=") + set +
+                                " is no display rate (refreshes a second, 20 to 1000)");
+  return hz;
+}
+
+std::vector<std::int64_t> refresh_weights(motion_mode mode,
+                                          std::span<const std::int64_t> refresh_times,
+                                          std::int64_t span_start, std::int64_t span_end) {
+  const std::size_t n = refresh_times.size();
+  std::vector<std::int64_t> weights(n, 0);
+  if (n == 0) return weights;
+  std::size_t newest = 0;
+  while (newest + 1 < n && refresh_times[newest + 1] <= span_end) ++newest;
+  const std::int64_t span = std::max<std::int64_t>(1, span_end - span_start);
+  if (mode != motion_mode::smooth || span_end <= span_start) {
+    weights[newest] = span;
+    return weights;
+  }
+  constexpr std::int64_t forever = std::numeric_limits<std::int64_t>::max();
+  for (std::size_t i = 0; i <= newest; ++i) {
+    const std::int64_t from = i == 0 ? span_start : std::max(refresh_times[i], span_start);
+    const std::int64_t to = i + 1 < n ? std::min(refresh_times[i + 1], span_end) : forever;
+    weights[i] = std::max<std::int64_t>(0, std::min(to, span_end) - from);
+  }
+  return weights;
+}
+
+int steady_repeats(double host_hz) {
+  return std::max(1, static_cast<int>(std::lround(host_hz / refresh_hz)));
+}
+
+double steady_speed(double host_hz) { return host_hz / steady_repeats(host_hz) / refresh_hz; }
+
+std::uint16_t linear_of(std::uint8_t code) { return tables().linear[code]; }
+std::uint8_t code_of_linear(std::uint16_t linear) { return tables().code[linear]; }
+
+colour_frame colours_of(const native_frame& frame) {
+  colour_frame out{frame.width, frame.height, {}};
+  out.pixels.resize(frame.indices.size());
+  for (std::size_t i = 0; i < frame.indices.size(); ++i)
+    out.pixels[i] = frame.indices[i] < frame.palette.size() ? frame.palette[frame.indices[i]]
+                                                            : rgb8{0, 0, 0};
+  return out;
+}
+
+colour_frame blend_frames(std::span<const native_frame* const> frames,
+                          std::span<const std::int64_t> weights) {
+  if (frames.empty()) return {};
+  const native_frame& last = *frames.back();
+  // The frames that take part: of the last one's size, with a weight.
+  std::vector<std::size_t> taking;
+  __int128 total = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (weights[i] <= 0 || frames[i]->width != last.width || frames[i]->height != last.height)
+      continue;
+    taking.push_back(i);
+    total += weights[i];
+  }
+  if (taking.empty()) return colours_of(last);
+  const bool all_same = std::all_of(taking.begin(), taking.end(), [&](std::size_t i) {
+    return same_picture(*frames[i], *frames[taking.front()]);
+  });
+  if (all_same) return colours_of(*frames[taking.front()]);
+
+  // Weights in 1/65536 that sum to 65536 exactly, the rest of the rounding to the largest.
+  constexpr std::uint32_t whole = 65536;
+  std::vector<std::uint32_t> shares;
+  std::uint32_t given = 0;
+  std::size_t largest = 0;
+  for (std::size_t k = 0; k < taking.size(); ++k) {
+    const std::int64_t w = weights[taking[k]];
+    shares.push_back(static_cast<std::uint32_t>(static_cast<__int128>(w) * whole / total));
+    given += shares.back();
+    if (w > weights[taking[largest]]) largest = k;
+  }
+  shares[largest] += whole - given;
+
+  const light_tables& t = tables();
+  const std::size_t count = last.indices.size();
+  std::vector<std::uint32_t> sums(count * 3, 0);
+  for (std::size_t k = 0; k < taking.size(); ++k) {
+    if (!shares[k]) continue;
+    const native_frame& f = *frames[taking[k]];
+    std::array<std::uint32_t, 256 * 3> light{};
+    for (std::size_t c = 0; c < f.palette.size() && c < 256; ++c) {
+      light[c * 3 + 0] = shares[k] * t.linear[f.palette[c].red];
+      light[c * 3 + 1] = shares[k] * t.linear[f.palette[c].green];
+      light[c * 3 + 2] = shares[k] * t.linear[f.palette[c].blue];
+    }
+    const std::uint8_t* in = f.indices.data();
+    std::uint32_t* sum = sums.data();
+    for (std::size_t i = 0; i < count; ++i, sum += 3) {
+      const std::uint32_t* l = &light[in[i] * 3];
+      sum[0] += l[0];
+      sum[1] += l[1];
+      sum[2] += l[2];
+    }
+  }
+  colour_frame out{last.width, last.height, std::vector<rgb8>(count)};
+  // The sums are at most 65535 * 65536: rounding them to 16 bits cannot overflow 32.
+  const auto code = [&](std::uint32_t s) {
+    return t.code[static_cast<std::uint16_t>((static_cast<std::uint64_t>(s) + whole / 2) >> 16)];
+  };
+  for (std::size_t i = 0; i < count; ++i)
+    out.pixels[i] = {code(sums[i * 3]), code(sums[i * 3 + 1]), code(sums[i * 3 + 2])};
+  return out;
+}
+
+void note_refresh(motion_history& h, std::int64_t time, const native_frame& frame) {
+  if (!h.on_view.empty() && same_picture(h.on_view.back().frame, frame)) return;
+  h.on_view.push_back({time, frame});
+}
+
+colour_frame picture_of_span(motion_history& h, motion_mode mode, std::int64_t span_start,
+                             std::int64_t span_end) {
+  if (h.on_view.empty()) return {};
+  std::vector<std::int64_t> times;
+  std::vector<const native_frame*> frames;
+  for (const motion_history::refresh& r : h.on_view) {
+    times.push_back(r.time);
+    frames.push_back(&r.frame);
+  }
+  const std::vector<std::int64_t> weights = refresh_weights(mode, times, span_start, span_end);
+  colour_frame picture = blend_frames(frames, weights);
+  // What is still on view at the span's end starts the next span.
+  std::size_t keep = 0;
+  while (keep + 1 < h.on_view.size() && h.on_view[keep + 1].time <= span_end) ++keep;
+  h.on_view.erase(h.on_view.begin(), h.on_view.begin() + keep);
+  return picture;
+}
+
+}  // namespace platform
