@@ -33,11 +33,17 @@ native_frame bar_frame(int i) {
   return f;
 }
 
-// The column where the light of the first row is centred, in linear light.
+// The light of an sRGB code, worked out here rather than taken from the blend's tables.
+double light_of(std::uint8_t code) {
+  const double v = code / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// The column where the light of the first row is centred.
 double light_centre(const platform::colour_frame& f) {
   double sum = 0, weighted = 0;
   for (int x = 0; x < f.width; ++x) {
-    const double light = platform::linear_of(f.pixels[x].red);
+    const double light = light_of(f.pixels[x].red);
     sum += light;
     weighted += light * x;
   }
