@@ -67,9 +67,9 @@ std::optional<double> display_hz_from_environment() {
   const char* set = std::getenv("KORVAN_DISPLAY_HZ");
   if (!set || !*set) return std::nullopt;
   const std::string_view text(set);
-  const bool decimal =
-      std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
-      std::count(text.begin(), text.end(), '.') <= 1 && text != ".";
+  const bool decimal = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+                       std::count(text.begin(), text.end(), '.') <= 1 && text != ".";
   const double hz = decimal ? std::strtod(set, nullptr) : 0;
   if (!(hz >= 20 && hz <= 1000))
     throw std::invalid_argument(std::string("KORVAN_DISPLAY_HZ=") + set +
@@ -112,8 +112,8 @@ colour_frame colours_of(const native_frame& frame) {
   colour_frame out{frame.width, frame.height, {}};
   out.pixels.resize(frame.indices.size());
   for (std::size_t i = 0; i < frame.indices.size(); ++i)
-    out.pixels[i] = frame.indices[i] < frame.palette.size() ? frame.palette[frame.indices[i]]
-                                                            : rgb8{0, 0, 0};
+    out.pixels[i] =
+        frame.indices[i] < frame.palette.size() ? frame.palette[frame.indices[i]] : rgb8{0, 0, 0};
   return out;
 }
 

@@ -83,8 +83,8 @@ TEST(PresentationRule, ExactShowsTheNewestRefreshDue) {
     const timeline t{rate};
     const std::vector<std::int64_t> times = refresh_times(t);
     for (std::int64_t j = 1; t.host_frame(j) < t.refresh(refreshes - 1); ++j) {
-      const std::vector<std::int64_t> w =
-          platform::refresh_weights(motion_mode::exact, times, t.host_frame(j - 1), t.host_frame(j));
+      const std::vector<std::int64_t> w = platform::refresh_weights(
+          motion_mode::exact, times, t.host_frame(j - 1), t.host_frame(j));
       // The newest refresh at the host frame's moment, found by division.
       const std::int64_t newest = t.host_frame(j) / t.refresh(1);
       for (int i = 0; i < refreshes; ++i) ASSERT_EQ(w[i] > 0, i == newest) << "frame " << j;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/display_state.h"
+#include "platform/motion.h"
 #include "services/errors.h"
 #include "tools/gif_writer.h"
 #include "tools/scaled_picture.h"
@@ -107,10 +108,55 @@ struct capture_presenter::video_stream {
   scaled_picture picture;
   std::int64_t next = 0;
   long shown_generation = -1;
+  // With the blend: the refreshes on view since the picture before, in dots times the
+  // rate's numerator, so that every picture's moment is a whole number.
+  bool blend = false;
+  platform::motion_history history;
+  platform::colour_frame blended;
+  std::int64_t blended_alone = -1;  // the time of the refresh that alone made `blended`
+
+  std::int64_t moment(std::int64_t n) const {
+    return n * rate.denominator * machine::dots_per_second;
+  }
+
+  void came_on_view(machine::dots time, const platform::native_frame& frame) {
+    if (blend) platform::note_refresh(history, time * rate.numerator, frame);
+  }
+
+  platform::pixel_rect show_blend() {
+    // A picture on view through the whole frame, as the picture before: nothing to do.
+    if (history.on_view.size() == 1 && history.on_view.front().time == blended_alone) return {};
+    blended_alone = history.on_view.size() == 1 ? history.on_view.front().time : -1;
+    platform::colour_frame mix = platform::picture_of_span(history, platform::motion_mode::smooth,
+                                                           moment(next - 1), moment(next));
+    platform::pixel_rect changed{0, 0, mix.width, mix.height};
+    if (mix.width != blended.width || mix.height != blended.height) {
+      picture.plan = platform::plan_scaling(mix.width, mix.height, picture.width, picture.height);
+      std::fill(picture.pixels.begin(), picture.pixels.end(), platform::rgb8{0, 0, 0});
+      platform::scale_colour_region(picture.plan, mix.width, mix.height, mix.pixels.data(), changed,
+                                    picture.pixels.data());
+      blended = std::move(mix);
+      return {0, 0, picture.width, picture.height};
+    }
+    // Only the rows that differ from the picture before are scaled again.
+    changed = {mix.width, mix.height, 0, 0};
+    for (int y = 0; y < mix.height; ++y) {
+      const auto row = static_cast<std::ptrdiff_t>(y) * mix.width;
+      if (!std::equal(mix.pixels.begin() + row, mix.pixels.begin() + row + mix.width,
+                      blended.pixels.begin() + row))
+        changed = platform::united(changed, {0, y, mix.width, y + 1});
+    }
+    blended = std::move(mix);
+    if (changed.empty()) return {};
+    return platform::scale_colour_region(picture.plan, blended.width, blended.height,
+                                         blended.pixels.data(), changed, picture.pixels.data());
+  }
 
   void emit(const platform::native_frame& frame, long generation) {
     platform::pixel_rect changed{};
-    if (generation != shown_generation) {
+    if (blend) {
+      changed = show_blend();
+    } else if (generation != shown_generation) {
       changed = show_frame(picture, frame);
       shown_generation = generation;
     }
@@ -143,6 +189,7 @@ capture_presenter::capture_presenter(capture_settings settings_)
   if (!settings.y4m_path.empty() || !settings.video_path.empty()) {
     video = std::make_unique<video_stream>();
     video->rate = settings.video_rate;
+    video->blend = settings.blend;
     video->picture = make_scaled_picture(settings.width, settings.height);
     if (!settings.y4m_path.empty())
       video->y4m = std::make_unique<y4m_writer>(settings.y4m_path, settings.width, settings.height,
@@ -229,6 +276,7 @@ void capture_presenter::deliver(machine::dots time, const platform::native_frame
   on_view = frame;
   ++on_view_generation;
   delivered_any = true;
+  if (video) video->came_on_view(time, frame);
 }
 
 void capture_presenter::release_held() {

@@ -33,6 +33,9 @@ struct capture_settings {
   std::optional<machine::dots> stop_time;
   // The pictures a second of the videos (the y4m stream and the video file).
   frame_rate video_rate = refresh_rate;
+  // Each picture of the videos the mix of the refreshes on view within its frame,
+  // weighted by their time on view (platform/motion.h), instead of the newest refresh.
+  bool blend = false;
   // Threads for PNG compression and video encoding; 0 for one per core.
   int threads = 0;
 };

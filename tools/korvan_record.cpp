@@ -83,6 +83,12 @@ void print_help() {
       "  --fps N           video frames a second (a whole number, 1 to 1000), each the newest\n"
       "                    refresh at its moment; by default one frame per refresh,\n"
       "                    70.086 a second\n"
+      "  --blend           each video frame instead the mix of the refreshes on view\n"
+      "                    within it, weighted by their time on view and mixed in linear\n"
+      "                    light (as KORVAN_MOTION=smooth shows them live): with --fps 60\n"
+      "                    the scrollers move evenly, with no jump of double distance ten\n"
+      "                    times a second; a still picture stays exact. The GIF keeps\n"
+      "                    exact frames\n"
       "  --every-change    frame files (--png, --text) after every visible change: pixels,\n"
       "                    palette, text cells or the cursor differ from the frame before,\n"
       "                    instead of one frame per refresh. WARNING: korvan5's scroller\n"
@@ -230,6 +236,8 @@ options parse_options(int argc, char** argv) {
       o.capture.threads = parse_int(value(), 1, 256, "--threads (1 to 256)");
     else if (arg == "--every-change")
       flag(), o.capture.every_change = true;
+    else if (arg == "--blend")
+      flag(), o.capture.blend = true;
     else if (arg == "--realtime")
       flag(), o.capture.realtime = true;
     else if (arg == "--key")
@@ -258,6 +266,8 @@ options parse_options(int argc, char** argv) {
       throw usage_error(error.what());
     }
   }
+  if (o.capture.blend && o.capture.video_path.empty() && o.capture.y4m_path.empty())
+    throw usage_error("--blend mixes the frames of --video or --y4m, and neither is given");
   std::stable_sort(
       o.keys.begin(), o.keys.end(),
       [](const tools::timed_key& a, const tools::timed_key& b) { return a.time < b.time; });
