@@ -97,8 +97,11 @@ window_action window_action_of(const key_press& press) {
   if (press.ctrl && !press.alt && press.key == host_key::q) return window_action::quit;
   if (press.key == host_key::pause || (press.ctrl && !press.alt && press.key == host_key::p))
     return window_action::pause;
+  if (press.key == host_key::m && !press.ctrl && !press.alt) return window_action::cycle_motion;
   return window_action::none;
 }
+
+bool kept_as_text(std::string_view key_string) { return key_string == "m" || key_string == "M"; }
 
 host_key key_named(std::string_view name) {
   struct named {

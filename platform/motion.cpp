@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -99,6 +100,18 @@ std::vector<std::int64_t> refresh_weights(motion_mode mode,
   return weights;
 }
 
+std::string motion_words(motion_mode mode, double host_hz) {
+  std::string words(name_of(mode));
+  if (mode != motion_mode::steady) return words;
+  const long percent = std::lround((steady_speed(host_hz) - 1) * 100);
+  char hz[32];
+  std::snprintf(hz, sizeof hz, "%.4g", host_hz);
+  const std::string display = std::string(" on this ") + hz + " Hz display";
+  if (percent == 0) return words + ", at its true pace" + display;
+  return words + ", " + std::to_string(std::labs(percent)) + " % " +
+         (percent < 0 ? "slower" : "faster") + display;
+}
+
 int steady_repeats(double host_hz) {
   return std::max(1, static_cast<int>(std::lround(host_hz / refresh_hz)));
 }
@@ -151,6 +164,27 @@ colour_frame blend_frames(std::span<const native_frame* const> frames,
 
   const light_tables& t = tables();
   const std::size_t count = last.indices.size();
+  const auto width = static_cast<std::size_t>(last.width);
+  colour_frame out{last.width, last.height, std::vector<rgb8>(count)};
+  // Rows that are the same in every frame of one palette need no mixing (a scroller moves
+  // a band of the screen).
+  const native_frame& first = *frames[taking.front()];
+  const bool one_palette = std::all_of(taking.begin(), taking.end(), [&](std::size_t i) {
+    return frames[i]->palette == first.palette;
+  });
+  std::vector<bool> mixed(last.height, true);
+  for (int y = 0; one_palette && y < last.height; ++y) {
+    const auto row = first.indices.begin() + y * width;
+    mixed[y] = !std::all_of(taking.begin(), taking.end(), [&](std::size_t i) {
+      return std::equal(row, row + width, frames[i]->indices.begin() + y * width);
+    });
+    if (mixed[y]) continue;
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint8_t index = row[x];
+      out.pixels[y * width + x] = index < first.palette.size() ? first.palette[index] : rgb8{};
+    }
+  }
+
   std::vector<std::uint32_t> sums(count * 3, 0);
   for (std::size_t k = 0; k < taking.size(); ++k) {
     if (!shares[k]) continue;
@@ -161,22 +195,27 @@ colour_frame blend_frames(std::span<const native_frame* const> frames,
       light[c * 3 + 1] = shares[k] * t.linear[f.palette[c].green];
       light[c * 3 + 2] = shares[k] * t.linear[f.palette[c].blue];
     }
-    const std::uint8_t* in = f.indices.data();
-    std::uint32_t* sum = sums.data();
-    for (std::size_t i = 0; i < count; ++i, sum += 3) {
-      const std::uint32_t* l = &light[in[i] * 3];
-      sum[0] += l[0];
-      sum[1] += l[1];
-      sum[2] += l[2];
+    for (int y = 0; y < last.height; ++y) {
+      if (!mixed[y]) continue;
+      const std::uint8_t* in = f.indices.data() + y * width;
+      std::uint32_t* sum = sums.data() + y * width * 3;
+      for (std::size_t x = 0; x < width; ++x, sum += 3) {
+        const std::uint32_t* l = &light[in[x] * 3];
+        sum[0] += l[0];
+        sum[1] += l[1];
+        sum[2] += l[2];
+      }
     }
   }
-  colour_frame out{last.width, last.height, std::vector<rgb8>(count)};
   // The sums are at most 65535 * 65536: rounding them to 16 bits cannot overflow 32.
   const auto code = [&](std::uint32_t s) {
     return t.code[static_cast<std::uint16_t>((static_cast<std::uint64_t>(s) + whole / 2) >> 16)];
   };
-  for (std::size_t i = 0; i < count; ++i)
-    out.pixels[i] = {code(sums[i * 3]), code(sums[i * 3 + 1]), code(sums[i * 3 + 2])};
+  for (int y = 0; y < last.height; ++y) {
+    if (!mixed[y]) continue;
+    for (std::size_t i = y * width; i < (y + 1) * width; ++i)
+      out.pixels[i] = {code(sums[i * 3]), code(sums[i * 3 + 1]), code(sums[i * 3 + 2])};
+  }
   return out;
 }
 

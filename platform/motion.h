@@ -41,6 +41,10 @@ motion_mode motion_from_environment();
 // The host's rate when KORVAN_DISPLAY_HZ sets it (a decimal from 20 to 1000).
 std::optional<double> display_hz_from_environment();
 
+// The mode in a few words for a title: "smooth", "exact", or for steady what it does to
+// the pace, as "steady, 14 % slower on this 60 Hz display".
+std::string motion_words(motion_mode mode, double host_hz);
+
 // ---- The presentation rule: pure -------------------------------------------------------
 
 // How long each refresh is on view within the host frame that spans (span_start,

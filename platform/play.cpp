@@ -11,9 +11,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "platform/build_info.h"
+#include "platform/motion.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/window/window_presenter.h"
@@ -33,7 +35,9 @@ constexpr const char* window_keys =
     "  Pause, Ctrl+P     pause the run (the title says so); the same key goes on\n"
     "  PrintScreen, F12  a screenshot: a PNG into your pictures folder, its name on\n"
     "                    standard error\n"
-    "  Alt+Enter, F11    full screen and back\n";
+    "  Alt+Enter, F11    full screen and back\n"
+    "  M                 the next presentation mode of motion: smooth, steady, exact\n"
+    "                    (the title says which)\n";
 // The terminal's own keys and its environment variables, for --help: kept in step with
 // what platform/terminal/ reads (its keys and any KORVAN_TERMINAL_* variable).
 constexpr const char* terminal_keys =
@@ -146,8 +150,18 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "  KORVAN_PRESENTER  window, terminal or none: show the run there or nowhere; one\n";
   text += "                    that cannot be had is an error (exit status 2)\n";
   text += terminal_environment;
+  text +=
+      "  KORVAN_MOTION     how the window shows the VGA's 70.086 refreshes a second on a\n"
+      "                    display of another rate: smooth (the default) mixes the\n"
+      "                    refreshes within each of the display's frames by their time on\n"
+      "                    view, so scrolling moves evenly and still pictures stay exact;\n"
+      "                    exact shows the newest refresh (some are skipped or repeated);\n"
+      "                    steady shows every refresh for the same number of the\n"
+      "                    display's frames and plays the run slower or faster to match\n"
+      "  KORVAN_DISPLAY_HZ the display's refreshes a second (as 60 or 59.94), where it\n"
+      "                    reports none or reports it wrongly\n";
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
-  text += "cannot be had.\n";
+  text += "cannot be had, or KORVAN_MOTION or KORVAN_DISPLAY_HZ is not understood.\n";
   return text;
 }
 
@@ -167,6 +181,13 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   if (!choice) {
     std::fprintf(stderr, "%s: %s=%s is none of window, terminal, none\n", p.name,
                  presenter_variable, asked);
+    return cannot_show_status;
+  }
+  try {
+    motion_from_environment();
+    display_hz_from_environment();
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "%s: %s\n", p.name, error.what());
     return cannot_show_status;
   }
   start_machine(p.identity);

@@ -88,6 +88,11 @@ TEST(KeyMapping, WindowKeysAreKeptByTheWindow) {
   EXPECT_EQ(platform::window_action_of({key_named("P"), false, true}), window_action::pause);
   EXPECT_EQ(platform::window_action_of({key_named("Return")}), window_action::none);
   EXPECT_EQ(platform::window_action_of({key_named("Escape")}), window_action::none);
+  EXPECT_EQ(platform::window_action_of({key_named("M")}), window_action::cycle_motion);
+  EXPECT_EQ(platform::window_action_of({key_named("M"), true}), window_action::cycle_motion);
+  EXPECT_EQ(platform::window_action_of({key_named("M"), false, true}), window_action::none);
+  EXPECT_TRUE(platform::kept_as_text("m"));
+  EXPECT_FALSE(platform::kept_as_text("n"));
 }
 
 }  // namespace

@@ -12,6 +12,12 @@
 // present() would sleep anyway; the pace, anchored to the wall clock and not to the
 // previous frame, makes it up at once. Unchanged frames are not drawn again at all.
 //
+// Motion (platform/motion.h): in smooth each frame drawn is the blend of the refreshes
+// on view since the frame before, up to the host's refresh it is presented at; in steady
+// every refresh is drawn, the pace slowed or quickened to a whole number of host
+// refreshes each. The host's rate comes from the display mode (again when the window
+// moves to another display), or KORVAN_DISPLAY_HZ.
+//
 // Drawing: on the GPU (texture_drawing.h), or on the CPU into the window's surface
 // (surface_scaler.h) where the renderer would run on the CPU anyway (software_renderer.h).
 //
@@ -27,11 +33,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
 #include "platform/key_mapping.h"
+#include "platform/motion.h"
 #include "platform/pacer.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_keys.h"
@@ -73,11 +81,9 @@ class window_presenter final : public presenter {
   window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title)
       : window_(window), title_(std::move(title)) {
     textures_.renderer = renderer;
-    SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
-        mode.refresh_rate > 0) {
-      host_period_ = 1.0 / mode.refresh_rate;
-    }
+    forced_hz_ = display_hz_from_environment();
+    motion_ = motion_from_environment();
+    learn_host_rate();
     previous_interrupt_ = std::signal(SIGINT, on_interrupt);
     interrupted = 0;
   }
@@ -92,15 +98,39 @@ class window_presenter final : public presenter {
   void present(const display::display_state& state, machine::dots refresh_time) override {
     keep_pace(pace_, refresh_time);
     const auto now = wall_clock::now();
+    const bool text = state.mode && state.mode->width == 0;
+    const long phase = text ? static_cast<long>(refresh_time / machine::dots_per_refresh / 8) : 0;
+    if (motion_ == motion_mode::smooth) {
+      if (!noted_ || state.visible_changes != noted_changes_ || state.mode != noted_mode_ ||
+          phase != noted_phase_) {
+        noted_frame_ = render_native(state, refresh_time);
+        noted_changes_ = state.visible_changes;
+        noted_mode_ = state.mode;
+        noted_phase_ = phase;
+        noted_ = true;
+      }
+      note_refresh(history_, nanoseconds_of(due_time(pace_, refresh_time)), noted_frame_);
+    }
 
-    // Show this frame when the next virtual refresh would come after the host's refresh.
+    // Show this frame when the next virtual refresh would come after the host's refresh;
+    // in steady every refresh is one.
     const auto next_virtual = due_time(pace_, refresh_time + machine::dots_per_refresh);
     const auto host_due =
         last_shown_ + std::chrono::duration_cast<wall_clock::duration>(seconds(host_period_));
-    if (next_virtual < host_due && now < host_due) return;
+    if (motion_ != motion_mode::steady && next_virtual < host_due && now < host_due) return;
 
-    const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(refresh_time / machine::dots_per_refresh / 8) : 0;
+    if (motion_ == motion_mode::smooth) {
+      // A refresh on view since the frame before, as it was then: nothing new to show.
+      const bool alone = history_.on_view.size() == 1;
+      if (alone && history_.on_view.front().time == shown_alone_ && !redraw_) return;
+      shown_alone_ = alone ? history_.on_view.front().time : -1;
+      picture_ = picture_of_span(history_, motion_, nanoseconds_of(last_shown_),
+                                 nanoseconds_of(std::max(host_due, now)));
+      frame_ = noted_frame_;
+      shown_ = true;
+      draw_picture();
+      return;
+    }
     if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
         phase == shown_phase_ && !redraw_) {
       return;
@@ -125,6 +155,8 @@ class window_presenter final : public presenter {
 
   void finish(const display::display_state& state) override {
     if (closed_ || interrupted || !frame_shows_something(state)) return;
+    // The screen left at the end is still: its exact frame.
+    if (motion_ == motion_mode::smooth) redraw_ = true;
     // The last screen stays on view until a key or the close button, its cursor still
     // blinking, as the PC's screen kept it after the program.
     machine::dots time = machine::virtual_now();
@@ -174,6 +206,7 @@ class window_presenter final : public presenter {
           if (finishing) return true;
           end();
         }
+        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) learn_host_rate();
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED) {
           redraw_ = scaler_.full_redraw = true;
@@ -202,6 +235,9 @@ class window_presenter final : public presenter {
               }
             }
             return false;
+          case window_action::cycle_motion:
+            if (!event.key.repeat) cycle_motion();
+            return false;
           case window_action::none:
             break;
         }
@@ -216,7 +252,8 @@ class window_presenter final : public presenter {
         const std::vector<std::string> keys = key_strings_of_text(event.text.text);
         if (finishing) return !keys.empty();
         if (!paused_) {
-          for (const std::string& key : keys) machine::push_key(key);
+          for (const std::string& key : keys)
+            if (!kept_as_text(key)) machine::push_key(key);
         }
         return false;
       }
@@ -239,8 +276,65 @@ class window_presenter final : public presenter {
       while (paused_ && SDL_PollEvent(&event)) handle(event, false);
       if (paused_) SDL_Delay(20);
     }
-    SDL_SetWindowTitle(window_, title_.c_str());
+    SDL_SetWindowTitle(window_, title_now().c_str());
     resume_pace(pace_);
+  }
+
+  static std::int64_t nanoseconds_of(wall_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  }
+
+  // The display's rate, unless KORVAN_DISPLAY_HZ says it; a display that reports none is
+  // taken for 60 Hz.
+  void learn_host_rate() {
+    double hz = 60;
+    SDL_DisplayMode mode{};
+    if (forced_hz_) {
+      hz = *forced_hz_;
+    } else if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+               mode.refresh_rate > 0) {
+      hz = mode.refresh_rate;
+    }
+    host_hz_ = hz;
+    host_period_ = 1.0 / hz;
+    apply_motion();
+  }
+
+  // The pace and the title for the mode: steady paces the virtual clock to the host.
+  void apply_motion() {
+    const machine::dots now = machine::virtual_now();
+    set_pace_speed(pace_, now, motion_ == motion_mode::steady ? steady_speed(host_hz_) : 1.0);
+    history_.on_view.clear();
+    picture_ = {};
+    shown_alone_ = -1;
+    noted_ = false;
+    redraw_ = true;
+    SDL_SetWindowTitle(window_, title_now().c_str());
+  }
+
+  void cycle_motion() {
+    motion_ = next_motion_mode(motion_);
+    motion_named_ = true;
+    apply_motion();
+  }
+
+  // The title, with the mode of motion once the viewer has changed it, or when it is not
+  // the usual one; steady says how much slower or faster the run plays.
+  std::string title_now() const {
+    if (!motion_named_ && motion_ == default_motion) return title_;
+    return title_ + " (motion: " + motion_words(motion_, host_hz_) + ")";
+  }
+
+  void draw_picture() {
+    redraw_ = false;
+    bool drawn = false;
+    if (textures_.renderer) {
+      upload_colours(textures_, picture_);
+      drawn = draw_textures(textures_, shown_rect());
+    } else {
+      drawn = draw_colours_on_surface(scaler_, window_, picture_, shown_rect());
+    }
+    if (drawn) last_shown_ = wall_clock::now();
   }
 
   void toggle_fullscreen() {
@@ -286,8 +380,10 @@ class window_presenter final : public presenter {
 
   void draw() {
     redraw_ = false;
+    const bool blended = motion_ == motion_mode::smooth && !picture_.pixels.empty();
     const bool drawn = textures_.renderer ? draw_textures(textures_, shown_rect())
-                                          : draw_on_surface(scaler_, window_, frame_, shown_rect());
+                       : blended ? draw_colours_on_surface(scaler_, window_, picture_, shown_rect())
+                                 : draw_on_surface(scaler_, window_, frame_, shown_rect());
     if (drawn) last_shown_ = wall_clock::now();
   }
 
@@ -296,7 +392,19 @@ class window_presenter final : public presenter {
   texture_drawing textures_;
   surface_scaler scaler_;
 
-  double host_period_ = 1.0 / 60;
+  double host_period_ = 1.0 / 60, host_hz_ = 60;
+  std::optional<double> forced_hz_;
+  motion_mode motion_ = default_motion;
+  bool motion_named_ = false;
+  motion_history history_;
+  std::int64_t shown_alone_ = -1;
+  colour_frame picture_;
+  // The frame of the newest refresh, rendered only when it can differ.
+  native_frame noted_frame_;
+  bool noted_ = false;
+  std::uint64_t noted_changes_ = 0;
+  const display::mode_description* noted_mode_ = nullptr;
+  long noted_phase_ = -1;
   pace pace_;
   wall_clock::time_point last_shown_{}, last_poll_{};
 
