@@ -151,15 +151,16 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "                    that cannot be had is an error (exit status 2)\n";
   text += terminal_environment;
   text +=
-      "  KORVAN_MOTION     how the window shows the VGA's 70.086 refreshes a second on a\n"
-      "                    display of another rate: smooth (the default) mixes the\n"
-      "                    refreshes within each of the display's frames by their time on\n"
-      "                    view, so scrolling moves evenly and still pictures stay exact;\n"
-      "                    exact shows the newest refresh (some are skipped or repeated);\n"
-      "                    steady shows every refresh for the same number of the\n"
-      "                    display's frames and plays the run slower or faster to match\n"
-      "  KORVAN_DISPLAY_HZ the display's refreshes a second (as 60 or 59.94), where it\n"
-      "                    reports none or reports it wrongly\n";
+      "  KORVAN_MOTION     smooth, steady or exact: how the window shows the VGA's\n"
+      "                    70.086 refreshes a second on a display of another rate.\n"
+      "                    smooth (the default) mixes the refreshes within each frame\n"
+      "                    of the display by their time on view: scrolling moves\n"
+      "                    evenly, still pictures stay exact. steady shows every\n"
+      "                    refresh for the same number of frames and plays the run\n"
+      "                    slower or faster to match. exact shows the newest refresh,\n"
+      "                    skipping or repeating some\n"
+      "  KORVAN_DISPLAY_HZ the display's frames a second (as 60 or 59.94) where it\n"
+      "                    reports none, or wrongly\n";
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
   text += "cannot be had, or KORVAN_MOTION or KORVAN_DISPLAY_HZ is not understood.\n";
   return text;
