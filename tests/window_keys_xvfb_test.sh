@@ -2,7 +2,8 @@
 # The window's own keys in a real X server (Xvfb), sent with xdotool: Ctrl+Q ends korvan5
 # with status 0 and closes its window; Pause and Ctrl+P hold the virtual clock (the
 # screenshots of a pause are the same, the one after it differs) and take no keys for the
-# program; F12 writes a PNG and says where on standard error.
+# program; F12 writes a PNG and says where on standard error; M cycles the presentation
+# of motion, the title says which, and the program never sees the M.
 #   window_keys_xvfb_test.sh FIXTURE_PROGRAM KORVAN5 DATA_DIR
 set -uo pipefail
 fixture=$(realpath "$1")
@@ -134,6 +135,32 @@ else
   [ "$status" = 0 ] || fail "keys: the fixture ended with '$status'"
   keys=$(grep "^key " "$work/out" | tr -d '\r' | tr '\n' ' ')
   [ "$keys" = "key 61 key 63 " ] || fail "keys: the program got '$keys', not a and c alone"
+fi
+
+# ---- M cycles the motion: smooth, steady, exact; the program never sees it -------------
+KORVAN_DISPLAY_HZ=60 start "$work" "window fixture" "$fixture" keys
+if [ -z "$window" ]; then
+  fail "motion: the fixture opened no window"
+else
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key a
+  xdotool key m
+  title_becomes "$window" "window fixture (motion: steady, 14 % slower on this 60 Hz display)" ||
+    fail "motion: the title does not say steady: '$(xdotool getwindowname "$window")'"
+  xdotool key m
+  title_becomes "$window" "window fixture (motion: exact)" || fail "motion: the title does not say exact"
+  xdotool key M
+  title_becomes "$window" "window fixture (motion: smooth)" || fail "motion: the title does not say smooth"
+  xdotool key c
+  sleep 0.3
+  xdotool key q
+  sleep 0.5
+  xdotool key ctrl+q
+  wait_for_end
+  [ "$status" = 0 ] || fail "motion: the fixture ended with '$status'"
+  keys=$(grep "^key " "$work/out" | tr -d '\r' | tr '\n' ' ')
+  [ "$keys" = "key 61 key 63 " ] || fail "motion: the program got '$keys', not a and c alone"
 fi
 
 report_checks "the window's keys"

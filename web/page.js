@@ -7,6 +7,8 @@
 //                     the bundled ones; a file missing there is missing for the program
 //   until=SECONDS     the run stops at this virtual time, its screen held there
 //   pace=off          the run goes as fast as the browser computes it
+//   motion=exact      the presentation of motion at first: smooth, steady or exact
+//   hz=60             the display's frames a second, instead of measuring them
 (() => {
   "use strict";
   const $ = (id) => document.getElementById(id);
@@ -18,6 +20,10 @@
     "ice.map", "scape.pic", "korvan4.txt", "later.pic"];
   const untilSeconds = params.has("until") ? Number(params.get("until")) : -1;
   const paced = params.get("pace") !== "off";
+  const motionChoice = $("motion");
+  const motionModes = ["exact", "smooth", "steady"];  // as the module numbers them
+  const forcedHz = params.has("hz") ? Number(params.get("hz")) : 0;
+  if (motionModes.includes(params.get("motion"))) motionChoice.value = params.get("motion");
 
   // The frame at its native size, as the module draws it; the screen shows it enlarged
   // by whole numbers with nearest, then brought to its size with linear filtering: sharp
@@ -144,15 +150,40 @@
     },
   };
 
+  // ---- The display's rate, and the presentation of motion ---------------------------
+
+  // Every animation frame tells the module when it came, with the rate of the frames
+  // before: the median of the last intervals, which a dropped frame does not move.
+  const hostFrames = [];
+  let hostHz = 60;
+  function watchHostFrames(time) {
+    hostFrames.push(time);
+    if (hostFrames.length > 61) hostFrames.shift();
+    if (hostFrames.length > 10) {
+      const intervals = hostFrames.slice(1).map((t, i) => t - hostFrames[i]).sort((a, b) => a - b);
+      const median = intervals[intervals.length >> 1];
+      if (median > 0) hostHz = 1000 / median;
+    }
+    if (module) module._korvan_host_frame(time, forcedHz || hostHz);
+    requestAnimationFrame(watchHostFrames);
+  }
+  requestAnimationFrame(watchHostFrames);
+
+  function chooseMotion() {
+    if (module) module._korvan_set_motion(motionModes.indexOf(motionChoice.value));
+    showStatus();
+  }
+
   function showStatus() {
     if (!module) {
       status.textContent = "Loading…";
       return;
     }
     const seconds = module._korvan_virtual_seconds().toFixed(1);
+    const motion = paced ? `; motion ${module.UTF8ToString(module._korvan_motion_words())}` : "";
     const texts = {
       idle: "Choose a program and press Start.",
-      playing: `${runProgram}: playing, ${seconds} s`,
+      playing: `${runProgram}: playing, ${seconds} s${motion}`,
       paused: `${runProgram}: paused at ${seconds} s (Pause or Ctrl+P goes on)`,
       ended: `${runProgram} has ended after ${seconds} s; Start plays again.`,
       stopped: `${runProgram} stopped at ${seconds} s; Start plays again.`,
@@ -272,6 +303,10 @@
     if (event.repeat) return;
     if (action === 1) toggleFullscreen();
     if (action === 2) saveScreenshot();
+    if (action === 5) {
+      motionChoice.value = motionModes[module._korvan_motion()];
+      showStatus();
+    }
   }
 
   // ---- Wiring ------------------------------------------------------------------------
@@ -281,6 +316,10 @@
   startButton.addEventListener("click", start);
   fullscreenButton.addEventListener("click", toggleFullscreen);
   screenshotButton.addEventListener("click", saveScreenshot);
+  motionChoice.addEventListener("change", () => {
+    chooseMotion();
+    screen.focus();
+  });
   window.addEventListener("keydown", onKeyDown);
   document.addEventListener("visibilitychange", () => {
     if (module) module._korvan_hide(document.hidden ? 1 : 0);
@@ -298,7 +337,7 @@
     module = m;
     startButton.disabled = fullscreenButton.disabled = screenshotButton.disabled = false;
     startButton.textContent = "Start";
-    showStatus();
+    chooseMotion();
   }, (error) => {
     status.textContent = "This browser cannot run the demos: " + error;
   });
@@ -308,6 +347,8 @@
     get state() { return runState; },
     virtualSeconds: () => module ? module._korvan_virtual_seconds() : 0,
     lastKeySeconds: () => module ? module._korvan_last_key_seconds() : -1,
+    motion: () => module ? motionModes[module._korvan_motion()] : motionChoice.value,
+    hostHz: () => forcedHz || hostHz,
     timing,
     // The frame's pixels at its native size, RGBA, as base64.
     frame() {
