@@ -219,7 +219,9 @@ class web_presenter final : public presenter {
       shown_alone_ = alone ? history_.on_view.front().time : -1;
       const std::int64_t end = nanoseconds_of(host_due);
       const std::int64_t start =
-          span_end_ > 0 && span_end_ < end ? span_end_ : end - nanoseconds_of({} + period);
+          span_end_ > 0 && span_end_ < end
+              ? span_end_
+              : end - std::chrono::duration_cast<std::chrono::nanoseconds>(period).count();
       show_picture(picture_of_span(history_, motion_mode::smooth, start, end));
       span_end_ = end;
     }

@@ -87,6 +87,29 @@ test("Ctrl+P pauses and goes on, so does a page out of view, and Ctrl+Q stops", 
   await page.close();
 });
 
+test("M and the settings choose the motion; steady plays at the display's pace", async () => {
+  const page = await session.open(`/index.html?program=korvan5&hz=60`);
+  await waitForVirtual(page, 0.5);
+  assert.equal(await page.evaluate(() => window.korvanPage.motion()), "smooth");
+  await page.keyboard.press("m");
+  await page.waitForFunction(() => window.korvanPage.motion() === "steady", null, { polling: 10 });
+  assert.equal(await page.inputValue("#motion"), "steady");
+  await page.waitForFunction(() => /motion steady, 14 % slower on this 60 Hz display/
+    .test(document.getElementById("status").textContent), null, { polling: 50 });
+  // 60 refreshes a second of the VGA's 70.086.
+  const first = await clocks(page);
+  await page.waitForTimeout(4000);
+  const last = await clocks(page);
+  const ratio = (last.virtual - first.virtual) / (last.wall - first.wall);
+  assert.ok(Math.abs(ratio - 60 / 70.086) < 0.03, `virtual/wall ${ratio.toFixed(3)}`);
+  await page.selectOption("#motion", "exact");
+  await page.waitForFunction(() => window.korvanPage.motion() === "exact", null, { polling: 10 });
+  await page.keyboard.press("m");
+  await page.waitForFunction(() => window.korvanPage.motion() === "smooth", null, { polling: 10 });
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test("what a program prints shows on the page, and its key prompt takes a key", async () => {
   // No data at all: korvan5's first picture is missing.
   const page = await session.open(`/index.html?program=korvan5&data=/empty/`);
