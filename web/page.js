@@ -42,7 +42,8 @@
   let drawPending = false;
   // When the visitor pressed Start, and when the first frame, and the first frame with
   // anything but black in it, reached the screen.
-  const timing = { clickedAt: null, firstPaintAt: null, firstPictureAt: null, framesShown: 0 };
+  const timing = { clickedAt: null, firstPaintAt: null, firstPictureAt: null, framesShown: 0,
+    animationFrames: 0 };
   let pictureWaiting = false;
 
   function scheduleDraw() {
@@ -157,6 +158,7 @@
   const hostFrames = [];
   let hostHz = 60;
   function watchHostFrames(time) {
+    timing.animationFrames++;
     hostFrames.push(time);
     if (hostFrames.length > 61) hostFrames.shift();
     if (hostFrames.length > 10) {
