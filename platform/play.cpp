@@ -191,16 +191,12 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
     std::fprintf(stderr, "%s: %s\n", p.name, error.what());
     return cannot_show_status;
   }
-  start_machine(p.identity);
-  services::set_redirection(counts_as_redirected_input(STDIN_FILENO),
-                            counts_as_redirected_output(STDOUT_FILENO));
+  start_run(p.identity, {.input_redirected = counts_as_redirected_input(STDIN_FILENO),
+                         .output_redirected = counts_as_redirected_output(STDOUT_FILENO)});
   bool cannot_show = false;
   std::unique_ptr<presenter> shown = chosen_presenter(p, *choice, cannot_show);
   if (cannot_show) return cannot_show_status;
-  install_presenter(shown.get());
-  const int status = run_steps(p);
-  install_presenter(nullptr);
-  return status;
+  return run_presented(p, shown.get());
 }
 }  // namespace
 
@@ -217,7 +213,6 @@ int run_program(const program& p, int argc, char** argv, const program_guide& gu
   try {
     return run_shown(p, argc, argv, guide);
   } catch (const std::bad_alloc&) {
-    install_presenter(nullptr);
     return report_fatal_start_up_error("Out of memory");
   }
 }

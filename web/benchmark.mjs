@@ -1,7 +1,8 @@
-// The web build's figures in the system's headless Chromium: what a visitor downloads
-// (gzipped), the time from the click on Start to the first picture, the main thread's
-// time per animation frame while a scroller plays in each presentation of motion, and
-// the unpaced speed of both programs (bench.html). Not a test: it prints figures and their limits.
+// The web build's figures in the system's headless Chromium (KORVAN_BROWSER=firefox: in
+// its Firefox): what a visitor downloads (gzipped), the time from the click on Start to
+// the first picture, the main thread's time per animation frame while a scroller plays
+// in each presentation of motion (Chromium only), and the unpaced speed of both programs
+// (bench.html). Not a test: it prints figures and their limits.
 //   node web/benchmark.mjs [SITE]      (default build-web/web/site)
 import { readFileSync } from "node:fs";
 import { join } from "node:path";

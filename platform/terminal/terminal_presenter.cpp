@@ -20,6 +20,7 @@
 
 #include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/pacer.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_cells.h"
@@ -295,16 +296,13 @@ class terminal_presenter final : public presenter {
     if (now < next_frame_) return;
     if (!flush_output() || output_backed_up()) return;
 
-    const bool text = state.mode->width == 0;
-    const bool blink_on = blink_phase_on(refresh_time);
-    const signature current{state.visible_changes, text && blink_on, state.cursor_row,
-                            state.cursor_column, state.cursor_visible};
-    if (drawn_ && current == drawn_signature_ && shown_.columns == columns_ && shown_.rows == rows_)
+    const view_key current = key_of_view(state, refresh_time);
+    if (drawn_ && current == drawn_key_ && shown_.columns == columns_ && shown_.rows == rows_)
       return;
     const double work_began = thread_seconds();
     const std::string changes = draw(state, refresh_time);
     drawn_ = true;
-    drawn_signature_ = current;
+    drawn_key_ = current;
     if (changes.empty()) return;
     unsent_ = std::string(frame_begin) + changes + frame_end;
     const std::size_t bytes = unsent_.size();
@@ -349,14 +347,6 @@ class terminal_presenter final : public presenter {
   void finish(const display::display_state& state) override { leave(&state); }
 
  private:
-  struct signature {
-    std::uint64_t changes;
-    bool blink;
-    int cursor_row, cursor_column;
-    bool cursor_visible;
-    friend bool operator==(const signature&, const signature&) = default;
-  };
-
   bool pixels() const { return graphics_ != terminal_graphics::cells; }
 
   // The bytes that turn what the terminal shows into the state's screen.
@@ -364,7 +354,7 @@ class terminal_presenter final : public presenter {
     std::string out;
     cell_grid next;
     if (state.mode->width == 0) {
-      next = text_grid(state, blink_phase_on(time), columns_, rows_);
+      next = text_grid(state, blink_shown(time), columns_, rows_);
       if (pixels_shown_) {
         // The pictures go: images are deleted, and the text is drawn whole over the
         // pixels a sixel picture left.
@@ -500,9 +490,9 @@ class terminal_presenter final : public presenter {
   // Paused: the presenter keeps the call until the pause key comes again, so the run
   // stands still. Keys typed meanwhile are dropped; quitting still works.
   void hold_paused() {
-    pause_pace(pace_);
+    pause_pace(pace_);  // the time the line takes to write is the pause's already
     show_pause_line();
-    for (;;) {
+    hold_while_paused(pace_, [this] {
       if (size_changed && last_state_) {
         take_new_size();
         send_now(draw(*last_state_, last_time_));
@@ -513,18 +503,14 @@ class terminal_presenter final : public presenter {
       std::vector<terminal_key> inputs;
       read_bytes(inputs);
       for (const terminal_key& input : inputs) {
-        if (input.kind == terminal_key::interrupt || input.kind == terminal_key::quit) {
-          resume_pace(pace_);
+        if (input.kind == terminal_key::interrupt || input.kind == terminal_key::quit)
           services::end_program();
-        }
-        if (input.kind == terminal_key::pause) {
-          resume_pace(pace_);
-          drawn_ = false;  // the line goes at the next frame
-          return;
-        }
+        if (input.kind == terminal_key::pause) return false;
         take_late_answer(input);
       }
-    }
+      return true;
+    });
+    drawn_ = false;  // the line goes at the next frame
   }
 
   // The pause line across the bottom row, over what is shown there.
@@ -617,7 +603,7 @@ class terminal_presenter final : public presenter {
   pixel_picture pixel_picture_;
   bool pixels_shown_ = false;
   bool drawn_ = false;
-  signature drawn_signature_{};
+  view_key drawn_key_{};
   const display::display_state* last_state_ = nullptr;
   machine::dots last_time_ = 0;
   bool lost_ = false;

@@ -14,6 +14,7 @@
 #include "machine/keyboard_queue.h"
 #include "platform/font.h"
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/motion.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
@@ -34,8 +35,6 @@ EM_JS(void, page_run_state, (int state), { Module.page.runState(state); });
 
 namespace platform {
 namespace {
-
-using seconds = std::chrono::duration<double>;
 
 // An unpaced run, and a paced one that has fallen behind, still give the browser its
 // thread this often, so that the page paints and answers.
@@ -125,18 +124,15 @@ class web_presenter final : public presenter {
 
   void finish(const display::display_state& state) override {
     if (closed_) return;
-    machine::dots time = machine::virtual_now();
-    show_if_changed(state, time);
+    const machine::dots end = machine::virtual_now();
+    show_if_changed(state, end);
     page_run_state(static_cast<int>(run_state::ended));
     if (settings_.until) return;  // the clock stops where the run did
     // The last screen stays on view, its cursor blinking, as the PC's screen kept it.
     const auto begun = wall_clock::now();
     while (!requests.stop) {
       yield_to_browser(finished_poll_ms);
-      time = machine::virtual_now() +
-             static_cast<machine::dots>(seconds(wall_clock::now() - begun).count() *
-                                        machine::dots_per_second);
-      show_if_changed(state, time);
+      show_if_changed(state, time_after_end(end, begun));
     }
   }
 
@@ -162,14 +158,13 @@ class web_presenter final : public presenter {
   // is out of view, where the browser wakes its timers once a second.
   void hold_while_held() {
     if (!requests.paused && !requests.hidden) return;
-    pause_pace(pace_);
     if (requests.paused) page_run_state(static_cast<int>(run_state::paused));
-    while (requests.paused || requests.hidden) {
+    hold_while_paused(pace_, [this] {
       if (requests.stop) end();
       yield_to_browser(held_poll_ms);
-    }
+      return requests.paused || requests.hidden;
+    });
     last_yield_ = wall_clock::now();
-    resume_pace(pace_);
     page_run_state(static_cast<int>(run_state::playing));
   }
 
@@ -193,63 +188,54 @@ class web_presenter final : public presenter {
   // goes to the page.
   void present_smooth(const display::display_state& state, machine::dots refresh_time,
                       wall_clock::time_point due) {
-    const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(refresh_time / machine::dots_per_refresh / 8) : 0;
-    if (!noted_ || state.visible_changes != noted_changes_ || state.mode != noted_mode_ ||
-        phase != noted_phase_) {
+    const view_key key = key_of_view(state, refresh_time);
+    if (!noted_ || key != noted_key_) {
       noted_frame_ = render_native(state, refresh_time);
-      noted_changes_ = state.visible_changes, noted_mode_ = state.mode, noted_phase_ = phase;
+      noted_key_ = key;
       noted_ = true;
     }
     note_refresh(history_, nanoseconds_of(due), noted_frame_);
-    // The page's next animation frame after now, from the newest one and the rate.
+    // The page's next animation frame after the refresh, from the newest one and the rate.
     const auto period = std::chrono::duration_cast<wall_clock::duration>(
         seconds(1.0 / std::max(1.0, requests.host_hz)));
-    const auto now = wall_clock::now();
-    wall_clock::time_point host_due = now + period;
+    wall_clock::time_point host_due = wall_clock::now() + period;
     if (requests.host_frame_ms >= 0) {
-      const wall_clock::time_point newest{std::chrono::duration_cast<wall_clock::duration>(
-          std::chrono::duration<double, std::milli>(requests.host_frame_ms))};
-      host_due = newest + period;
+      host_due = wall_clock::time_point{std::chrono::duration_cast<wall_clock::duration>(
+                     std::chrono::duration<double, std::milli>(requests.host_frame_ms))} +
+                 period;
       while (host_due < due) host_due += period;
     }
     if (due_time(pace_, refresh_time + machine::dots_per_refresh) < host_due) return;
     const bool alone = history_.on_view.size() == 1;
-    if (!(alone && history_.on_view.front().time == shown_alone_)) {
-      shown_alone_ = alone ? history_.on_view.front().time : -1;
-      const std::int64_t end = nanoseconds_of(host_due);
-      const std::int64_t start =
-          span_end_ > 0 && span_end_ < end
-              ? span_end_
-              : end - std::chrono::duration_cast<std::chrono::nanoseconds>(period).count();
-      show_picture(picture_of_span(history_, motion_mode::smooth, start, end));
-      span_end_ = end;
-    }
+    if (alone && history_.on_view.front().time == shown_alone_) return;
+    shown_alone_ = alone ? history_.on_view.front().time : -1;
+    const std::int64_t end = nanoseconds_of(host_due);
+    const std::int64_t start =
+        span_end_ > 0 && span_end_ < end
+            ? span_end_
+            : end - std::chrono::duration_cast<std::chrono::nanoseconds>(period).count();
+    show_picture(picture_of_span(history_, motion_mode::smooth, start, end));
+    span_end_ = end;
   }
 
-  // A picture in colours to the page: the rows that differ from the one shown.
+  // A picture in colours to the page: the rows that differ from the one it shows.
   void show_picture(const colour_frame& picture) {
     next_.resize(picture.pixels.size());
     for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
       const rgb8 c = picture.pixels[i];
       next_[i] = 0xFF000000u | std::uint32_t(c.blue) << 16 | std::uint32_t(c.green) << 8 | c.red;
     }
-    shown_ = false;  // the exact frame must be sent again after it
+    shown_ = false;  // the exact frame is sent again after a blend
     send_rows(picture.width, picture.height);
   }
 
   // A graphics page shows the same picture until something visible changes; a text
   // screen changes with the cursor's blink too.
   void show_if_changed(const display::display_state& state, machine::dots time) {
-    const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(time / machine::dots_per_refresh / 8) : 0;
-    if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
-        phase == shown_phase_)
-      return;
+    const view_key key = key_of_view(state, time);
+    if (shown_ && key == shown_key_) return;
     shown_ = true;
-    shown_changes_ = state.visible_changes;
-    shown_mode_ = state.mode;
-    shown_phase_ = phase;
+    shown_key_ = key;
     const native_frame frame = render_native(state, time);
     std::uint32_t colours[256] = {};
     for (std::size_t i = 0; i < frame.palette.size() && i < 256; ++i) {
@@ -261,11 +247,9 @@ class web_presenter final : public presenter {
     send_rows(frame.width, frame.height);
   }
 
-  // next_ to the page, as much of it as differs from what it shows (rgba_).
+  // next_ to the page: the rows that differ from what it shows (rgba_).
   void send_rows(int width, int height) {
-    struct {
-      int width, height;
-    } frame{width, height};
+    const struct { int width, height; } frame{width, height};
     // Only the rows that differ from the frame shown go to the page: a scroller changes a
     // band, and the page redraws only what it was sent.
     int first = 0, last = frame.height - 1;
@@ -292,17 +276,13 @@ class web_presenter final : public presenter {
   motion_history history_;
   std::int64_t shown_alone_ = -1, span_end_ = 0;
   native_frame noted_frame_;
+  view_key noted_key_{};
   bool noted_ = false;
-  std::uint64_t noted_changes_ = 0;
-  const display::mode_description* noted_mode_ = nullptr;
-  long noted_phase_ = -1;
   pace pace_;
   wall_clock::time_point last_yield_, last_shown_{};
   bool closed_ = false;
   bool shown_ = false;
-  std::uint64_t shown_changes_ = 0;
-  const display::mode_description* shown_mode_ = nullptr;
-  long shown_phase_ = -1;
+  view_key shown_key_{};
   std::vector<std::uint32_t> rgba_, next_;  // R, G, B, A bytes in memory order
   int shown_width_ = 0;
 };
@@ -321,25 +301,19 @@ int play_in_page(const program& p, const web_run_settings& settings) {
     print_to_page("The data folder " + settings.folder + " is missing.\r\n");
     return 1;
   }
-  start_machine(p.identity);
   // The page shows the screen and what the program prints; keys come from the page.
-  services::set_standard_output_sink(print_to_page);
   // Without a presenter nobody sees the screen or types: the keyboard stays empty and
   // an error report must not wait for a key.
-  services::set_redirection(false, !settings.presented);
-  services::set_screen_watched(settings.presented);
+  start_run(p.identity, {.output_redirected = !settings.presented,
+                         .output = print_to_page,
+                         .screen_watched = settings.presented});
   web_presenter shown(settings);
-  install_presenter(settings.presented ? &shown : nullptr);
   if (settings.presented) page_run_state(static_cast<int>(run_state::playing));
   int status = -1;
   try {
-    status = run_steps(p);
+    status = run_presented(p, settings.presented ? &shown : nullptr);
   } catch (const run_stopped&) {
-  } catch (...) {
-    install_presenter(nullptr);
-    throw;
   }
-  install_presenter(nullptr);
   if (settings.presented && requests.stop) page_run_state(static_cast<int>(run_state::stopped));
   return status;
 }

@@ -32,12 +32,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "machine/keyboard_queue.h"
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/key_mapping.h"
 #include "platform/motion.h"
 #include "platform/pacer.h"
@@ -61,26 +63,16 @@ void on_interrupt(int) { interrupted = 1; }
 // more often than a person types.
 constexpr auto event_poll_interval = std::chrono::milliseconds(4);
 
-bool frame_shows_something(const display::display_state& s) {
-  if (!s.mode) return false;
-  if (s.mode->width > 0) {
-    const native_frame f = render_native(s, 0);
-    return std::any_of(f.indices.begin(), f.indices.end(), [](std::uint8_t i) { return i != 0; });
-  }
-  const auto& cells = s.text_pages[s.visible_page];
-  const int count = s.mode->text_columns * s.mode->text_rows;
-  return std::any_of(cells.begin(), cells.begin() + count, [](display::text_cell c) {
-    const bool blank = c.character == 0 || c.character == ' ' || c.character == 255;
-    return !blank || (c.attribute >> 4 & 7) != 0;
-  });
-}
-
 class window_presenter final : public presenter {
  public:
   // Without a renderer the window draws on the CPU into its own surface.
-  window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title)
-      : window_(window), title_(std::move(title)) {
+  window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title, bool kiosk)
+      : window_(window), title_(std::move(title)), kiosk_(kiosk) {
     textures_.renderer = renderer;
+    if (kiosk_) {
+      toggle_fullscreen();
+      SDL_ShowCursor(SDL_DISABLE);
+    }
     forced_hz_ = display_hz_from_environment();
     motion_ = motion_from_environment();
     learn_host_rate();
@@ -98,19 +90,7 @@ class window_presenter final : public presenter {
   void present(const display::display_state& state, machine::dots refresh_time) override {
     keep_pace(pace_, refresh_time);
     const auto now = wall_clock::now();
-    const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(refresh_time / machine::dots_per_refresh / 8) : 0;
-    if (motion_ == motion_mode::smooth) {
-      if (!noted_ || state.visible_changes != noted_changes_ || state.mode != noted_mode_ ||
-          phase != noted_phase_) {
-        noted_frame_ = render_native(state, refresh_time);
-        noted_changes_ = state.visible_changes;
-        noted_mode_ = state.mode;
-        noted_phase_ = phase;
-        noted_ = true;
-      }
-      note_refresh(history_, nanoseconds_of(due_time(pace_, refresh_time)), noted_frame_);
-    }
+    if (motion_ == motion_mode::smooth) note(state, refresh_time);
 
     // Show this frame when the next virtual refresh would come after the host's refresh;
     // in steady every refresh is one.
@@ -120,28 +100,10 @@ class window_presenter final : public presenter {
     if (motion_ != motion_mode::steady && next_virtual < host_due && now < host_due) return;
 
     if (motion_ == motion_mode::smooth) {
-      // A refresh on view since the frame before, as it was then: nothing new to show.
-      const bool alone = history_.on_view.size() == 1;
-      if (alone && history_.on_view.front().time == shown_alone_ && !redraw_) return;
-      shown_alone_ = alone ? history_.on_view.front().time : -1;
-      picture_ = picture_of_span(history_, motion_, nanoseconds_of(last_shown_),
-                                 nanoseconds_of(std::max(host_due, now)));
-      frame_ = noted_frame_;
-      shown_ = true;
-      draw_picture();
+      show_blend(std::max(host_due, now));
       return;
     }
-    if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
-        phase == shown_phase_ && !redraw_) {
-      return;
-    }
-    frame_ = render_native(state, refresh_time);
-    shown_changes_ = state.visible_changes;
-    shown_mode_ = state.mode;
-    shown_phase_ = phase;
-    shown_ = true;
-    upload();
-    draw();
+    show_if_changed(state, refresh_time);
   }
 
   void pump() override {
@@ -154,27 +116,15 @@ class window_presenter final : public presenter {
   }
 
   void finish(const display::display_state& state) override {
-    if (closed_ || interrupted || !frame_shows_something(state)) return;
+    if (closed_ || interrupted || shows_nothing(state)) return;
     // The screen left at the end is still: its exact frame.
     if (motion_ == motion_mode::smooth) redraw_ = true;
     // The last screen stays on view until a key or the close button, its cursor still
     // blinking, as the PC's screen kept it after the program.
-    machine::dots time = machine::virtual_now();
+    const machine::dots end = machine::virtual_now();
     const auto begun = wall_clock::now();
     for (;;) {
-      const machine::dots now_dots =
-          time + static_cast<machine::dots>(seconds(wall_clock::now() - begun).count() *
-                                            machine::dots_per_second);
-      const long phase = static_cast<long>(now_dots / machine::dots_per_refresh / 8);
-      if (phase != shown_phase_ || redraw_ || !shown_ || state.visible_changes != shown_changes_) {
-        frame_ = render_native(state, now_dots);
-        shown_phase_ = phase;
-        shown_changes_ = state.visible_changes;
-        shown_mode_ = state.mode;
-        shown_ = true;
-        upload();
-        draw();
-      }
+      show_if_changed(state, time_after_end(end, begun));
       // Host: polled, never SDL_WaitEventTimeout: SDL's wait wakes itself through a second
       // connection to the X server, and a wake-up that reaches the window after it is
       // closed makes Xlib end the process with status 1 (seen in Xvfb under load).
@@ -187,6 +137,50 @@ class window_presenter final : public presenter {
   }
 
  private:
+  // Draws the frame when it looks other than the one on view (or the window needs it).
+  void show_if_changed(const display::display_state& state, machine::dots time) {
+    const view_key key = key_of_view(state, time);
+    if (shown_ && key == shown_key_ && !redraw_) return;
+    frame_ = render_native(state, time);
+    shown_key_ = key;
+    shown_ = true;
+    upload();
+    draw();
+  }
+
+  // Smooth: the refresh comes on view at its due time.
+  void note(const display::display_state& state, machine::dots refresh_time) {
+    const view_key key = key_of_view(state, refresh_time);
+    if (!noted_ || key != noted_key_) {
+      noted_frame_ = render_native(state, refresh_time);
+      noted_key_ = key;
+      noted_ = true;
+    }
+    note_refresh(history_, nanoseconds_of(due_time(pace_, refresh_time)), noted_frame_);
+  }
+
+  // Smooth: the blend of the refreshes on view since the frame before, up to the host's
+  // refresh at `host_due`; nothing when one refresh was on view all along, as before.
+  void show_blend(wall_clock::time_point host_due) {
+    const bool alone = history_.on_view.size() == 1;
+    if (alone && history_.on_view.front().time == shown_alone_ && !redraw_) return;
+    shown_alone_ = alone ? history_.on_view.front().time : -1;
+    picture_ =
+        picture_of_span(history_, motion_, nanoseconds_of(last_shown_), nanoseconds_of(host_due));
+    frame_ = noted_frame_;
+    shown_ = true;
+    shown_key_ = {};
+    redraw_ = false;
+    bool drawn = false;
+    if (textures_.renderer) {
+      upload_colours(textures_, picture_);
+      drawn = draw_textures(textures_, shown_rect());
+    } else {
+      drawn = draw_colours_on_surface(scaler_, window_, picture_, shown_rect());
+    }
+    if (drawn) last_shown_ = wall_clock::now();
+  }
+
   // Closing the window, Ctrl+Q and Ctrl+C in the terminal end the run as the program's
   // own end does.
   [[noreturn]] void end() {
@@ -197,6 +191,7 @@ class window_presenter final : public presenter {
 
   // Returns true for a key that ends the wait of finish().
   bool handle(const SDL_Event& event, bool finishing) {
+    if (kiosk_) return handle_in_kiosk(event, finishing);
     switch (event.type) {
       case SDL_QUIT:
         if (finishing) return true;
@@ -262,22 +257,39 @@ class window_presenter final : public presenter {
     }
   }
 
+  // A kiosk's window: keys, the close button and the pointer do nothing; only
+  // Ctrl+Alt+End ends the run (and a signal, which the caller handles).
+  bool handle_in_kiosk(const SDL_Event& event, bool finishing) {
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                          event.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+      redraw_ = scaler_.full_redraw = true;
+      if (shown_) draw();
+    }
+    if (event.type == SDL_KEYDOWN) {
+      const key_press press = key_press_of(event.key.keysym);
+      if (press.key == host_key::end && press.ctrl && press.alt) {
+        if (finishing) return true;
+        end();
+      }
+    }
+    return false;
+  }
+
   // The pause: the program's one thread waits here, inside a refresh or a key poll, so
   // the virtual clock and everything on it stand still until the pause key comes again.
   // The window meanwhile redraws, goes full screen, takes screenshots, quits and closes;
   // the title says it is paused, the model is not touched.
   void hold() {
-    pause_pace(pace_);
     paused_ = true;
     SDL_SetWindowTitle(window_, (title_ + " (paused: Pause or Ctrl+P goes on)").c_str());
-    while (paused_) {
+    hold_while_paused(pace_, [this] {
       if (interrupted) end();
       SDL_Event event;
       while (paused_ && SDL_PollEvent(&event)) handle(event, false);
       if (paused_) SDL_Delay(20);
-    }
+      return paused_;
+    });
     SDL_SetWindowTitle(window_, title_now().c_str());
-    resume_pace(pace_);
   }
 
   static std::int64_t nanoseconds_of(wall_clock::time_point t) {
@@ -302,8 +314,8 @@ class window_presenter final : public presenter {
 
   // The pace and the title for the mode: steady paces the virtual clock to the host.
   void apply_motion() {
-    const machine::dots now = machine::virtual_now();
-    set_pace_speed(pace_, now, motion_ == motion_mode::steady ? steady_speed(host_hz_) : 1.0);
+    set_pace_speed(pace_, machine::virtual_now(),
+                   motion_ == motion_mode::steady ? steady_speed(host_hz_) : 1.0);
     history_.on_view.clear();
     picture_ = {};
     shown_alone_ = -1;
@@ -323,18 +335,6 @@ class window_presenter final : public presenter {
   std::string title_now() const {
     if (!motion_named_ && motion_ == default_motion) return title_;
     return title_ + " (motion: " + motion_words(motion_, host_hz_) + ")";
-  }
-
-  void draw_picture() {
-    redraw_ = false;
-    bool drawn = false;
-    if (textures_.renderer) {
-      upload_colours(textures_, picture_);
-      drawn = draw_textures(textures_, shown_rect());
-    } else {
-      drawn = draw_colours_on_surface(scaler_, window_, picture_, shown_rect());
-    }
-    if (drawn) last_shown_ = wall_clock::now();
   }
 
   void toggle_fullscreen() {
@@ -399,20 +399,17 @@ class window_presenter final : public presenter {
   motion_history history_;
   std::int64_t shown_alone_ = -1;
   colour_frame picture_;
-  // The frame of the newest refresh, rendered only when it can differ.
+  // Smooth: the frame of the newest refresh, rendered only when it can differ.
   native_frame noted_frame_;
+  view_key noted_key_;
   bool noted_ = false;
-  std::uint64_t noted_changes_ = 0;
-  const display::mode_description* noted_mode_ = nullptr;
-  long noted_phase_ = -1;
   pace pace_;
   wall_clock::time_point last_shown_{}, last_poll_{};
 
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
-  std::uint64_t shown_changes_ = 0;
-  const display::mode_description* shown_mode_ = nullptr;
-  long shown_phase_ = -1;
+  bool kiosk_ = false;
+  view_key shown_key_{};
   void (*previous_interrupt_)(int) = SIG_DFL;
 };
 
@@ -495,7 +492,11 @@ std::unique_ptr<presenter> make_window_presenter(const char* title, std::string&
     SDL_RenderPresent(renderer);
   }
   SDL_StartTextInput();
-  return std::make_unique<window_presenter>(window, renderer, title ? title : "");
+  // A kiosk (korvan-saver --kiosk, or KORVAN_KIOSK=1 for the programs) plays full screen
+  // and heeds only its chord.
+  const char* kiosk = std::getenv("KORVAN_KIOSK");
+  return std::make_unique<window_presenter>(window, renderer, title ? title : "",
+                                            kiosk && std::strcmp(kiosk, "1") == 0);
 }
 
 }  // namespace platform

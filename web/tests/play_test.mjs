@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { frameDifference, pageFrame, recordedFrame, servedSession,
+import { browserName, frameDifference, pageFrame, recordedFrame, servedSession,
   waitForRunOver } from "./harness.mjs";
 
 const [site, nativeBuild] = process.argv.slice(2);
@@ -23,13 +23,14 @@ async function waitForVirtual(page, seconds) {
     { polling: 20, timeout: 30000 });
 }
 
-test("over 6 s of wall time the virtual clock keeps within 5 % of it", async () => {
+test("over 6 s of wall time the virtual clock keeps within 5 % of it", async (t) => {
   const page = await session.open(`/index.html?program=korvan5`);
   await waitForVirtual(page, 0.5);
   const first = await clocks(page);
   await page.waitForTimeout(6000);
   const last = await clocks(page);
   const wall = last.wall - first.wall, virtual = last.virtual - first.virtual;
+  t.diagnostic(`${browserName}: ${virtual.toFixed(3)} virtual s in ${wall.toFixed(3)} wall s`);
   assert.ok(wall >= 6, `waited ${wall} s`);
   assert.ok(Math.abs(virtual - wall) <= 0.05 * wall,
     `${virtual.toFixed(3)} virtual s in ${wall.toFixed(3)} wall s`);
@@ -93,7 +94,7 @@ test("M and the settings choose the motion; steady plays at the display's pace",
   assert.equal(await page.evaluate(() => window.korvanPage.motion()), "smooth");
   await page.keyboard.press("m");
   await page.waitForFunction(() => window.korvanPage.motion() === "steady", null, { polling: 10 });
-  assert.equal(await page.inputValue("#motion"), "steady");
+  assert.equal(await page.evaluate(() => document.getElementById("motion").value), "steady");
   await page.waitForFunction(() => /motion steady, 14 % slower on this 60 Hz display/
     .test(document.getElementById("status").textContent), null, { polling: 50 });
   // 60 refreshes a second of the VGA's 70.086.
@@ -102,7 +103,11 @@ test("M and the settings choose the motion; steady plays at the display's pace",
   const last = await clocks(page);
   const ratio = (last.virtual - first.virtual) / (last.wall - first.wall);
   assert.ok(Math.abs(ratio - 60 / 70.086) < 0.03, `virtual/wall ${ratio.toFixed(3)}`);
-  await page.selectOption("#motion", "exact");
+  await page.evaluate(() => {
+    const choice = document.getElementById("motion");
+    choice.value = "exact";
+    choice.dispatchEvent(new Event("change"));
+  });
   await page.waitForFunction(() => window.korvanPage.motion() === "exact", null, { polling: 10 });
   await page.keyboard.press("m");
   await page.waitForFunction(() => window.korvanPage.motion() === "smooth", null, { polling: 10 });
