@@ -197,7 +197,7 @@ class web_presenter final : public presenter {
     note_refresh(history_, nanoseconds_of(due), noted_frame_);
     // The page's next animation frame after the refresh, from the newest one and the rate.
     const auto period = std::chrono::duration_cast<wall_clock::duration>(
-        seconds(1.0 / std::max(1.0, requests.host_hz)));
+        std::chrono::duration<double>(1.0 / std::max(1.0, requests.host_hz)));
     wall_clock::time_point host_due = wall_clock::now() + period;
     if (requests.host_frame_ms >= 0) {
       host_due = wall_clock::time_point{std::chrono::duration_cast<wall_clock::duration>(
