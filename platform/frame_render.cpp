@@ -268,8 +268,8 @@ pixel_rect scale_colour_region(const scaling_plan& plan, int source_width, int s
   const auto& down = plan.down;
   // The same arithmetic as scale_region's, on colours instead of palette entries.
   auto mix = [](float a, float b, float w) { return a + (b - a) * w; };
-  auto component = [](rgb8 c, int k) {
-    return static_cast<float>(k == 0 ? c.red : k == 1 ? c.green : c.blue);
+  auto same = [](rgb8 a, rgb8 b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
   };
   for (int y = y_begin; y < y_end; ++y) {
     const scaling_plan::sample& v = down[y];
@@ -289,18 +289,26 @@ pixel_rect scale_colour_region(const scaling_plan& plan, int source_width, int s
         continue;
       }
       const rgb8 b = upper_row[h.second], c = lower_row[h.first], d = lower_row[h.second];
-      if (a == b && a == c && a == d) {
+      if (same(a, b) && same(a, c) && same(a, d)) {
         row[x] = a;
         continue;
       }
-      auto channel = [&](int k) {
-        if (h.weight == 0) return round_component(mix(component(a, k), component(c, k), v.weight));
-        const float upper = mix(component(a, k), component(b, k), h.weight);
-        if (v.weight == 0) return round_component(upper);
-        const float lower = mix(component(c, k), component(d, k), h.weight);
-        return round_component(mix(upper, lower, v.weight));
-      };
-      row[x] = {channel(0), channel(1), channel(2)};
+      const float fa[3] = {float(a.red), float(a.green), float(a.blue)};
+      const float fb[3] = {float(b.red), float(b.green), float(b.blue)};
+      const float fc[3] = {float(c.red), float(c.green), float(c.blue)};
+      const float fd[3] = {float(d.red), float(d.green), float(d.blue)};
+      std::uint8_t channels[3];
+      for (int k = 0; k < 3; ++k) {
+        if (h.weight == 0) {
+          channels[k] = round_component(mix(fa[k], fc[k], v.weight));
+          continue;
+        }
+        const float upper = mix(fa[k], fb[k], h.weight);
+        channels[k] = v.weight == 0
+                          ? round_component(upper)
+                          : round_component(mix(upper, mix(fc[k], fd[k], h.weight), v.weight));
+      }
+      row[x] = {channels[0], channels[1], channels[2]};
     }
   }
   return {left + x_begin, top + y_begin, left + x_end, top + y_end};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -123,10 +124,11 @@ std::uint8_t code_of_linear(std::uint16_t linear) { return tables().code[linear]
 
 colour_frame colours_of(const native_frame& frame) {
   colour_frame out{frame.width, frame.height, {}};
-  out.pixels.resize(frame.indices.size());
-  for (std::size_t i = 0; i < frame.indices.size(); ++i)
-    out.pixels[i] =
-        frame.indices[i] < frame.palette.size() ? frame.palette[frame.indices[i]] : rgb8{0, 0, 0};
+  std::array<rgb8, 256> palette{};
+  std::copy_n(frame.palette.begin(), std::min<std::size_t>(frame.palette.size(), 256),
+              palette.begin());
+  out.pixels.reserve(frame.indices.size());
+  for (const std::uint8_t index : frame.indices) out.pixels.push_back(palette[index]);
   return out;
 }
 
@@ -165,56 +167,73 @@ colour_frame blend_frames(std::span<const native_frame* const> frames,
   const light_tables& t = tables();
   const std::size_t count = last.indices.size();
   const auto width = static_cast<std::size_t>(last.width);
-  colour_frame out{last.width, last.height, std::vector<rgb8>(count)};
-  // Rows that are the same in every frame of one palette need no mixing (a scroller moves
-  // a band of the screen).
+  // The pixels are appended row by row, each written once.
+  colour_frame out{last.width, last.height, {}};
+  out.pixels.reserve(count);
+  const auto packed = [](rgb8 c) {
+    return std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
+  };
+  const auto unpacked = [](std::uint32_t c) {
+    return rgb8{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                static_cast<std::uint8_t>(c)};
+  };
+  // Each frame's palette as packed colours, and in linear light times its share.
+  std::vector<std::array<std::uint32_t, 256>> colour(taking.size());
+  std::vector<std::array<std::uint32_t, 256 * 3>> light(taking.size());
+  std::vector<bool> first_palette(taking.size());
   const native_frame& first = *frames[taking.front()];
-  const bool one_palette = std::all_of(taking.begin(), taking.end(), [&](std::size_t i) {
-    return frames[i]->palette == first.palette;
-  });
-  std::vector<bool> mixed(last.height, true);
-  for (int y = 0; one_palette && y < last.height; ++y) {
-    const auto row = first.indices.begin() + y * width;
-    mixed[y] = !std::all_of(taking.begin(), taking.end(), [&](std::size_t i) {
-      return std::equal(row, row + width, frames[i]->indices.begin() + y * width);
-    });
-    if (mixed[y]) continue;
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::uint8_t index = row[x];
-      out.pixels[y * width + x] = index < first.palette.size() ? first.palette[index] : rgb8{};
-    }
-  }
-
-  std::vector<std::uint32_t> sums(count * 3, 0);
   for (std::size_t k = 0; k < taking.size(); ++k) {
-    if (!shares[k]) continue;
     const native_frame& f = *frames[taking[k]];
-    std::array<std::uint32_t, 256 * 3> light{};
+    colour[k].fill(0);
+    light[k].fill(0);
     for (std::size_t c = 0; c < f.palette.size() && c < 256; ++c) {
-      light[c * 3 + 0] = shares[k] * t.linear[f.palette[c].red];
-      light[c * 3 + 1] = shares[k] * t.linear[f.palette[c].green];
-      light[c * 3 + 2] = shares[k] * t.linear[f.palette[c].blue];
+      colour[k][c] = packed(f.palette[c]);
+      light[k][c * 3 + 0] = shares[k] * t.linear[f.palette[c].red];
+      light[k][c * 3 + 1] = shares[k] * t.linear[f.palette[c].green];
+      light[k][c * 3 + 2] = shares[k] * t.linear[f.palette[c].blue];
     }
-    for (int y = 0; y < last.height; ++y) {
-      if (!mixed[y]) continue;
-      const std::uint8_t* in = f.indices.data() + y * width;
-      std::uint32_t* sum = sums.data() + y * width * 3;
-      for (std::size_t x = 0; x < width; ++x, sum += 3) {
-        const std::uint32_t* l = &light[in[x] * 3];
-        sum[0] += l[0];
-        sum[1] += l[1];
-        sum[2] += l[2];
-      }
-    }
+    first_palette[k] = f.palette == first.palette;
   }
   // The sums are at most 65535 * 65536: rounding them to 16 bits cannot overflow 32.
   const auto code = [&](std::uint32_t s) {
     return t.code[static_cast<std::uint16_t>((static_cast<std::uint64_t>(s) + whole / 2) >> 16)];
   };
+  std::vector<std::uint32_t> sums(width * 3);
   for (int y = 0; y < last.height; ++y) {
-    if (!mixed[y]) continue;
-    for (std::size_t i = y * width; i < (y + 1) * width; ++i)
-      out.pixels[i] = {code(sums[i * 3]), code(sums[i * 3 + 1]), code(sums[i * 3 + 2])};
+    // A row whose colours are the same in every frame needs no mixing: a scroller moves a
+    // band of the screen, a palette cycle changes the rows that show its colours.
+    const std::uint8_t* row = first.indices.data() + y * width;
+    // The columns [from, to) where some frame's colour differs from the first's.
+    std::size_t from = width, to = 0;
+    for (std::size_t k = 1; k < taking.size(); ++k) {
+      const std::uint8_t* other = frames[taking[k]]->indices.data() + y * width;
+      if (first_palette[k] && std::memcmp(row, other, width) == 0) continue;
+      std::size_t x = 0, end = width;
+      while (x < from && colour[k][other[x]] == colour[0][row[x]]) ++x;
+      while (end > std::max(x, to) && colour[k][other[end - 1]] == colour[0][row[end - 1]]) --end;
+      from = std::min(from, x);
+      if (x < end) to = std::max(to, end);
+    }
+    if (from >= to) from = to = width;
+    for (std::size_t x = 0; x < from; ++x) out.pixels.push_back(unpacked(colour[0][row[x]]));
+    if (from < to) {
+      std::fill(sums.begin() + from * 3, sums.begin() + to * 3, 0);
+      for (std::size_t k = 0; k < taking.size(); ++k) {
+        if (!shares[k]) continue;
+        const std::uint8_t* in = frames[taking[k]]->indices.data() + y * width;
+        const std::uint32_t* l = light[k].data();
+        std::uint32_t* sum = sums.data() + from * 3;
+        for (std::size_t x = from; x < to; ++x, sum += 3) {
+          const std::uint32_t* c = l + in[x] * 3;
+          sum[0] += c[0];
+          sum[1] += c[1];
+          sum[2] += c[2];
+        }
+      }
+      for (std::size_t x = from; x < to; ++x)
+        out.pixels.push_back({code(sums[x * 3]), code(sums[x * 3 + 1]), code(sums[x * 3 + 2])});
+    }
+    for (std::size_t x = to; x < width; ++x) out.pixels.push_back(unpacked(colour[0][row[x]]));
   }
   return out;
 }

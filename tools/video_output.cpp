@@ -2,6 +2,7 @@
 // the frame on view at its moment, or with the blend the mix of the frames on view within
 // it.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/motion.h"
@@ -77,10 +78,14 @@ class paced_output final : public recorder_output {
     }
     platform::pixel_rect changed{};
     for (int y = 0; y < mix.height; ++y) {
-      const auto row = static_cast<std::ptrdiff_t>(y) * mix.width;
-      if (!std::equal(mix.pixels.begin() + row, mix.pixels.begin() + row + mix.width,
-                      blended.pixels.begin() + row))
-        changed = platform::united(changed, {0, y, mix.width, y + 1});
+      const platform::rgb8* now = mix.pixels.data() + static_cast<std::ptrdiff_t>(y) * mix.width;
+      const platform::rgb8* before =
+          blended.pixels.data() + static_cast<std::ptrdiff_t>(y) * mix.width;
+      if (std::memcmp(now, before, mix.width * sizeof(platform::rgb8)) == 0) continue;
+      int first = 0, last = mix.width - 1;
+      while (now[first] == before[first]) ++first;
+      while (now[last] == before[last]) --last;
+      changed = platform::united(changed, {first, y, last + 1, y + 1});
     }
     blended = std::move(mix);
     if (changed.empty()) return {};

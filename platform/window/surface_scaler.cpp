@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -55,9 +56,8 @@ bool draw_colours_on_surface(surface_scaler& s, SDL_Window* window, const colour
   if (!all_rows) {
     for (int y = 0; y < frame.height; ++y) {
       const std::size_t row = static_cast<std::size_t>(y) * frame.width;
-      s.dirty_rows[y] =
-          !std::equal(frame.pixels.begin() + row, frame.pixels.begin() + row + frame.width,
-                      s.drawn.pixels.begin() + row);
+      s.dirty_rows[y] = std::memcmp(frame.pixels.data() + row, s.drawn.pixels.data() + row,
+                                    frame.width * sizeof(rgb8)) != 0;
       any_dirty = any_dirty || s.dirty_rows[y];
     }
   }
