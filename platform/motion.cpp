@@ -149,6 +149,9 @@ colour_frame blend_frames(std::span<const native_frame* const> frames,
   const bool all_same = std::all_of(taking.begin(), taking.end(), [&](std::size_t i) {
     return same_picture(*frames[i], *frames[taking.front()]);
   });
+  // Host: the mix is in 16-bit linear light with whole shares that sum to one and goes
+  // back to the nearest code, so identical refreshes give their exact bytes on every host
+  // (here at once, and through the arithmetic as well).
   if (all_same) return colours_of(*frames[taking.front()]);
 
   // Weights in 1/65536 that sum to 65536 exactly, the rest of the rounding to the largest.

@@ -88,8 +88,8 @@ class web_presenter final : public presenter {
     hold_while_held();
     const motion_mode motion = settings_.paced ? requests.motion : motion_mode::exact;
     if (motion != applied_motion_ || requests.host_hz != applied_hz_) apply_motion(motion);
-    // An unpaced run shows what the browser can paint; a run that stops at a time shows
-    // its last refresh before it, exactly.
+    // An unpaced run shows what the browser can paint. Host: a run that stops at a time
+    // shows its last refresh before it exactly, in every presentation of motion.
     const bool last_before_stop =
         settings_.until && refresh_time + machine::dots_per_refresh > *settings_.until;
     if (settings_.paced) {
