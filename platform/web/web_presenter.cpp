@@ -210,10 +210,10 @@ class web_presenter final : public presenter {
     if (alone && history_.on_view.front().time == shown_alone_) return;
     shown_alone_ = alone ? history_.on_view.front().time : -1;
     const std::int64_t end = nanoseconds_of(host_due);
-    const std::int64_t start =
-        span_end_ > 0 && span_end_ < end
-            ? span_end_
-            : end - std::chrono::duration_cast<std::chrono::nanoseconds>(period).count();
+    // The span since the frame shown last, one animation frame at most (a pause, a page
+    // out of view).
+    const std::int64_t start = std::clamp(
+        span_end_, end - std::chrono::duration_cast<std::chrono::nanoseconds>(period).count(), end);
     show_picture(picture_of_span(history_, motion_mode::smooth, start, end));
     span_end_ = end;
   }

@@ -165,8 +165,12 @@ class window_presenter final : public presenter {
     const bool alone = history_.on_view.size() == 1;
     if (alone && history_.on_view.front().time == shown_alone_ && !redraw_) return;
     shown_alone_ = alone ? history_.on_view.front().time : -1;
+    // The span is the host's frame before host_due, at most: after a pause or a stall
+    // the frame shown last is long gone.
+    const auto period = std::chrono::duration_cast<wall_clock::duration>(seconds(host_period_));
     picture_ =
-        picture_of_span(history_, motion_, nanoseconds_of(last_shown_), nanoseconds_of(host_due));
+        picture_of_span(history_, motion_, nanoseconds_of(std::max(last_shown_, host_due - period)),
+                        nanoseconds_of(host_due));
     frame_ = noted_frame_;
     shown_ = true;
     shown_key_ = {};
