@@ -144,6 +144,7 @@ class window_presenter final : public presenter {
     frame_ = render_native(state, time);
     shown_key_ = key;
     shown_ = true;
+    picture_ = {};  // the exact frame is on view now, not a blend
     upload();
     draw();
   }
