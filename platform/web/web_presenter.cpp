@@ -88,8 +88,8 @@ class web_presenter final : public presenter {
     hold_while_held();
     const motion_mode motion = settings_.paced ? requests.motion : motion_mode::exact;
     if (motion != applied_motion_ || requests.host_hz != applied_hz_) apply_motion(motion);
-    // An unpaced run shows what the browser can paint. Host: a run that stops at a time
-    // shows its last refresh before it exactly, in every presentation of motion.
+    // Host: a run that stops at a time shows its last refresh before it exactly, in every
+    // presentation of motion; an unpaced run shows what the browser can paint.
     const bool last_before_stop =
         settings_.until && refresh_time + machine::dots_per_refresh > *settings_.until;
     if (settings_.paced) {
@@ -154,8 +154,9 @@ class web_presenter final : public presenter {
     last_yield_ = wall_clock::now();
   }
 
-  // While the visitor pauses the run and its pace stand. Host: so they do while the page
-  // is out of view, where the browser wakes its timers once a second.
+  // While the visitor pauses the run and its pace stand.
+  // Host: so they do while the page is out of view, where the browser wakes its timers
+  // once a second.
   void hold_while_held() {
     if (!requests.paused && !requests.hidden) return;
     if (requests.paused) page_run_state(static_cast<int>(run_state::paused));
