@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -87,7 +88,14 @@ class web_presenter final : public presenter {
     if (settings_.until && refresh_time > *settings_.until) throw run_stopped{};
     hold_while_held();
     const motion_mode motion = settings_.paced ? requests.motion : motion_mode::exact;
-    if (motion != applied_motion_ || requests.host_hz != applied_hz_) apply_motion(motion);
+    if (motion != applied_motion_) apply_motion(motion);
+    // The measured rate wavers by a little from frame to frame; steady's pace follows it
+    // only when it moves by more than that.
+    if (std::abs(requests.host_hz - applied_hz_) > 0.005 * applied_hz_) {
+      applied_hz_ = requests.host_hz;
+      if (motion == motion_mode::steady)
+        set_pace_speed(pace_, machine::virtual_now(), steady_speed(applied_hz_));
+    }
     // Host: a run that stops at a time shows its last refresh before it exactly, in every
     // presentation of motion; an unpaced run shows what the browser can paint.
     const bool last_before_stop =
