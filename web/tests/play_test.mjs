@@ -115,6 +115,31 @@ test("M and the settings choose the motion; steady plays at the display's pace",
   await page.close();
 });
 
+test("at 60 Hz smooth mixes korvan4's scroller in colours its refreshes lack; exact does not", async () => {
+  // The refreshes' colours: the landscape's palette, the same all through the scroller.
+  const recorded = recordedFrame(nativeBuild, "korvan4", 4);
+  const colours = (rgba) => {
+    const set = new Set();
+    for (let i = 0; i < rgba.length; i += 4) set.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
+    return set;
+  };
+  const palette = colours(recorded.rgba);
+  for (const motion of ["smooth", "exact"]) {
+    const page = await session.open(`/index.html?program=korvan4&hz=60&motion=${motion}`);
+    await waitForVirtual(page, 3.5);
+    let mixedFrames = 0;
+    for (let i = 0; i < 6; ++i) {
+      const seen = colours((await pageFrame(page)).rgba);
+      if ([...seen].some((c) => !palette.has(c))) mixedFrames++;
+      await page.waitForTimeout(45);
+    }
+    if (motion === "smooth") assert.ok(mixedFrames >= 3, `${mixedFrames} of 6 frames mixed`);
+    else assert.equal(mixedFrames, 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  }
+});
+
 test("what a program prints shows on the page, and its key prompt takes a key", async () => {
   // No data at all: korvan5's first picture is missing.
   const page = await session.open(`/index.html?program=korvan5&data=/empty/`);
