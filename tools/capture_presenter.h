@@ -37,7 +37,7 @@ struct capture_settings {
   // Each picture of the videos the mix of the refreshes on view within its frame,
   // weighted by their time on view (platform/motion.h), instead of the newest refresh.
   bool blend = false;
-  // Threads for PNG compression and video encoding; 0 for one per core.
+  // Threads for compressing PNGs and the GIF's pictures; 0 for one per core.
   int threads = 0;
 };
 

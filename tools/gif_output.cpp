@@ -11,8 +11,10 @@ namespace {
 
 class gif_output final : public recorder_output {
  public:
-  gif_output(const std::string& path, int width, int height)
-      : path(path), writer(path, width, height), picture(make_scaled_picture(width, height)) {}
+  gif_output(const std::string& path, int width, int height, int threads)
+      : path(path),
+        writer(path, width, height, threads),
+        picture(make_tracked_picture(width, height)) {}
 
   bool takes_pictures() const override { return true; }
 
@@ -43,21 +45,24 @@ class gif_output final : public recorder_output {
   void show(std::int64_t tick, recorded_frame shown) {
     if (shown.generation == shown_generation) return;
     shown_generation = shown.generation;
-    const platform::pixel_rect changed = show_frame(picture, shown.frame);
-    if (!changed.empty()) writer.add(picture.pixels, changed, tick * gif_tick_centiseconds);
+    // Only where the picture changes is found here; the workers scale it.
+    const platform::pixel_rect changed = track_frame(picture, shown.frame);
+    if (!changed.empty())
+      writer.add(picture.source, picture.plan, changed, tick * gif_tick_centiseconds);
   }
 
   std::string path;
   gif_writer writer;
-  scaled_picture picture;
+  tracked_picture picture;
   std::int64_t next_tick = 0;
   long shown_generation = -1;
 };
 
 }  // namespace
 
-std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height) {
-  return std::make_unique<gif_output>(path, width, height);
+std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
+                                                 int threads) {
+  return std::make_unique<gif_output>(path, width, height, threads);
 }
 
 }  // namespace tools

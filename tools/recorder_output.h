@@ -60,14 +60,15 @@ using recorder_outputs = std::vector<std::unique_ptr<recorder_output>>;
 std::unique_ptr<recorder_output> make_frame_file_output(const std::string& png_folder,
                                                         const std::string& text_folder,
                                                         int workers);
-std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height);
+std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
+                                                 int workers);
 // "-" writes to standard output. With `blend` each picture is the mix of the frames on view
 // within it, weighted by their time on view (platform/motion.h), not the newest.
 std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int width, int height,
                                                  frame_rate rate, bool blend = false);
+// The encoder's threads are the same on every host (tools/video_writer.h).
 std::unique_ptr<recorder_output> make_video_output(const std::string& path, int width, int height,
-                                                   frame_rate rate, int threads,
-                                                   bool blend = false);
+                                                   frame_rate rate, bool blend = false);
 
 // The summary line of a file of pictures: its size, how long it plays, its pictures.
 std::string pictures_summary(const std::string& path, double seconds, long pictures,

@@ -130,10 +130,9 @@ std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int wi
 }
 
 std::unique_ptr<recorder_output> make_video_output(const std::string& path, int width, int height,
-                                                   frame_rate rate, int threads, bool blend) {
+                                                   frame_rate rate, bool blend) {
   return std::make_unique<paced_output<video_writer>>(
-      path, width, height, rate, std::make_unique<video_writer>(path, width, height, rate, threads),
-      blend);
+      path, width, height, rate, std::make_unique<video_writer>(path, width, height, rate), blend);
 }
 
 }  // namespace tools
