@@ -61,7 +61,16 @@ bool draw_colours_on_surface(surface_scaler& s, SDL_Window* window, const colour
       any_dirty = any_dirty || s.dirty_rows[y];
     }
   }
-  s.drawn = frame;
+  // The frame drawn, kept for the next comparison: only its changed rows are copied.
+  if (all_rows) {
+    s.drawn = frame;
+  } else {
+    for (int y = 0; y < frame.height; ++y) {
+      if (!s.dirty_rows[y]) continue;
+      const std::size_t row = static_cast<std::size_t>(y) * frame.width;
+      std::copy_n(frame.pixels.begin() + row, frame.width, s.drawn.pixels.begin() + row);
+    }
+  }
   if (!any_dirty) return false;
 
   s.packed_row.resize(frame.width);
