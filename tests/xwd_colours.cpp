@@ -1,10 +1,11 @@
 // Reads an X window dump (xwd, ZPixmap, 24 or 32 bits per pixel) and checks that the
 // window test's still picture is on the screen: the lit area is 4:3, its halves are red
 // and green, its top-left corner blue and its bottom-right corner white, all pure. With
-// "text", the text screen's yellow must be on the screen instead. With "blended" or
-// "unblended", the scroll fixture's band of pure red, green, blue and white blocks: a
-// row through it must hold colours mixed from them (or none).
-//   xwd_colours DUMP [text | blended | unblended]
+// "text", the text screen's yellow must be on the screen instead; with "white", bright
+// white text (korvan5's farewell). With "blended" or "unblended", the scroll fixture's
+// band of pure red, green, blue and white blocks: a row through it must hold colours
+// mixed from them (or none).
+//   xwd_colours DUMP [text | white | blended | unblended]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,9 @@ using xwd::colour;
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const std::string_view check = argc > 2 ? argv[2] : "";
-  const bool text = check == "text";
+  const std::string_view wanted = argc > 2 ? argv[2] : "";
+  const bool text = wanted == "text" || wanted == "white";
+  const colour ink = wanted == "white" ? colour{255, 255, 255} : colour{255, 255, 85};
   xwd::dump dump;
   std::string why_not;
   if (!xwd::read_dump(argv[1], dump, why_not)) {
@@ -49,14 +51,14 @@ int main(int argc, char** argv) {
     for (int y = top; y <= bottom; ++y) {
       for (int x = left; x <= right; ++x) {
         const colour c = at(x, y);
-        if (c.red == 255 && c.green == 255 && c.blue == 85) return 0;
+        if (c.red == ink.red && c.green == ink.green && c.blue == ink.blue) return 0;
       }
     }
-    std::fprintf(stderr, "no yellow text on the screen\n");
+    std::fprintf(stderr, "no %s text on the screen\n", wanted == "white" ? "white" : "yellow");
     return 1;
   }
   const int w = right - left + 1, h = bottom - top + 1;
-  if (check == "blended" || check == "unblended") {
+  if (wanted == "blended" || wanted == "unblended") {
     const int y = top + h * 97 / 100;
     int mixed = 0;
     for (int x = left; x <= right; ++x) {
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
       mixed += primary ? 0 : 1;
     }
     std::printf("%d of %d pixels of the band's row are mixed colours\n", mixed, w);
-    return (mixed > 0) == (check == "blended") ? 0 : 1;
+    return (mixed > 0) == (wanted == "blended") ? 0 : 1;
   }
   std::printf("lit area %dx%d at %d,%d on a %dx%d screen\n", w, h, left, top, width, height);
   int failures = 0;

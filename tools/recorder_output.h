@@ -62,6 +62,8 @@ std::unique_ptr<recorder_output> make_frame_file_output(const std::string& png_f
                                                         int workers);
 std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
                                                  int workers);
+// One PNG at the 4:3 size of the picture on view at the end.
+std::unique_ptr<recorder_output> make_still_output(const std::string& path, int width, int height);
 // "-" writes to standard output. With `blend` each picture is the mix of the frames on view
 // within it, weighted by their time on view (platform/motion.h), not the newest.
 std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int width, int height,
