@@ -17,6 +17,7 @@
 #include "platform/build_info.h"
 #include "platform/data_folder.h"
 #include "platform/last_screen.h"
+#include "platform/monitor_look.h"
 #include "platform/motion.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
@@ -38,6 +39,7 @@ constexpr const char* window_keys =
     "  PrintScreen, F12  a screenshot: a PNG into your pictures folder, its name on\n"
     "                    standard error\n"
     "  Alt+Enter, F11    full screen and back\n"
+    "  v                 the look: sharp pixels, or vga's scanlines and back\n"
     "  any key           after the end: close the screen the program left, on view\n"
     "                    until then (the title says so)\n"
     "  M                 the next presentation mode of motion: smooth, steady, exact\n"
@@ -167,6 +169,9 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "\nEnvironment:\n";
   text += "  KORVAN_PRESENTER  window, terminal or none: show the run there or nowhere; one\n";
   text += "                    that cannot be had is an error (exit status 2)\n";
+  text += "  KORVAN_LOOK       sharp (the default) or vga: the window's look at the start;\n";
+  text += "                    vga draws the scanlines of a VGA monitor where the window is\n";
+  text += "                    at least 800 pixels high (700 for korvan4's 350 lines)\n";
   text += terminal_environment;
   text +=
       "  KORVAN_MOTION     smooth, steady or exact: how the window shows the VGA's\n"
@@ -180,7 +185,8 @@ std::string help_text(const program& p, const program_guide& guide) {
       "  KORVAN_DISPLAY_HZ the display's frames a second (as 60 or 59.94) where it\n"
       "                    reports none, or wrongly\n";
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
-  text += "cannot be had, or KORVAN_MOTION or KORVAN_DISPLAY_HZ is not understood.\n";
+  text += "cannot be had, KORVAN_LOOK is neither sharp nor vga, or KORVAN_MOTION or\n";
+  text += "KORVAN_DISPLAY_HZ is not understood.\n";
   return text;
 }
 
@@ -203,6 +209,7 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
     return cannot_show_status;
   }
   try {
+    look_from_environment();
     motion_from_environment();
     display_hz_from_environment();
   } catch (const std::invalid_argument& error) {

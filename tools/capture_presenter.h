@@ -14,6 +14,7 @@
 
 #include "platform/frame_render.h"
 #include "platform/frame_view.h"
+#include "platform/monitor_look.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
 #include "tools/picture_times.h"
@@ -34,6 +35,8 @@ struct capture_settings {
   std::optional<machine::dots> stop_time;
   // The pictures a second of the videos (the y4m stream and the video file).
   frame_rate video_rate = refresh_rate;
+  // The look of the GIF and the videos; the frame files stay exact.
+  platform::look look = platform::look::sharp;
   // Each picture of the videos the mix of the refreshes on view within its frame,
   // weighted by their time on view (platform/motion.h), instead of the newest refresh.
   bool blend = false;

@@ -101,7 +101,7 @@ void write_rgb_png(const std::filesystem::path& file, const std::vector<rgb8>& p
 }
 
 std::filesystem::path save_screenshot(const native_frame& frame, int width, int height,
-                                      std::string_view name) {
+                                      std::string_view name, look shown) {
   const std::filesystem::path folder = pictures_folder();
   std::filesystem::create_directories(folder);
   const std::time_t now = std::time(nullptr);
@@ -114,7 +114,7 @@ std::filesystem::path save_screenshot(const native_frame& frame, int width, int 
   for (int n = 2; std::filesystem::exists(file); ++n) {
     file = folder / (base + "-" + std::to_string(n) + ".png");
   }
-  write_rgb_png(file, scale_to_4_3(frame, width, height), width, height);
+  write_rgb_png(file, scale_in_look(frame, width, height, shown), width, height);
   return file;
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/modules.h"
+#include "platform/monitor_look.h"
 #include "platform/motion.h"
 #include "platform/output_file.h"
 #include "platform/window/video_driver.h"
@@ -16,6 +17,11 @@ namespace {
 // that every function the module needs is there).
 [[gnu::used]] const void* const kept_for_the_window_module[] = {
     reinterpret_cast<const void*>(&write_whole_file),
+    reinterpret_cast<const void*>(&look_from_environment),
+    reinterpret_cast<const void*>(&scale_in_look),
+    reinterpret_cast<const void*>(&plan_monitor_look),
+    reinterpret_cast<const void*>(&draw_monitor_look),
+    reinterpret_cast<const void*>(&say_shown_sharp),
     reinterpret_cast<const void*>(&picture_of_span)};
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "platform/last_screen.h"
 #include "platform/motion.h"
 #include "platform/pacer.h"
+#include "platform/window/look_drawing.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_keys.h"
 #include "platform/window/software_renderer.h"
@@ -73,6 +74,7 @@ class window_presenter final : public presenter {
   window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title, bool kiosk)
       : window_(window), title_(std::move(title)), kiosk_(kiosk) {
     textures_.renderer = renderer;
+    look_.chosen = look_from_environment();
     if (kiosk_) {
       toggle_fullscreen();
       SDL_ShowCursor(SDL_DISABLE);
@@ -86,6 +88,7 @@ class window_presenter final : public presenter {
 
   ~window_presenter() override {
     std::signal(SIGINT, previous_interrupt_ == SIG_ERR ? SIG_DFL : previous_interrupt_);
+    release_look_drawing(look_);
     release_textures(textures_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -193,8 +196,14 @@ class window_presenter final : public presenter {
     shown_ = true;
     shown_key_ = {};
     redraw_ = false;
+    // The vga look draws from the newest refresh itself, unblended (its drawing takes
+    // indexed frames); the sharp look shows the blend.
+    const std::optional<bool> in_look =
+        draw_in_look(look_, window_, textures_.renderer, frame_, scaler_.full_redraw);
     bool drawn = false;
-    if (textures_.renderer) {
+    if (in_look) {
+      drawn = *in_look;
+    } else if (textures_.renderer) {
       upload_colours(textures_, picture_);
       drawn = draw_textures(textures_, shown_rect());
     } else {
@@ -255,6 +264,9 @@ class window_presenter final : public presenter {
           case window_action::cycle_motion:
             if (!event.key.repeat) cycle_motion();
             return false;
+          case window_action::toggle_look:
+            if (!event.key.repeat) toggle_look();
+            return false;
           case window_action::none:
             break;
         }
@@ -266,11 +278,11 @@ class window_presenter final : public presenter {
         return false;
       }
       case SDL_TEXTINPUT: {
+        if (typed_by_presenter_key(event.text.text)) return false;
         const std::vector<std::string> keys = key_strings_of_text(event.text.text);
         if (finishing) return !keys.empty();
         if (!paused_) {
-          for (const std::string& key : keys)
-            if (!kept_as_text(key)) machine::push_key(key);
+          for (const std::string& key : keys) machine::push_key(key);
         }
         return false;
       }
@@ -368,6 +380,13 @@ class window_presenter final : public presenter {
     redraw_ = scaler_.full_redraw = true;
   }
 
+  // The look changes what is drawn, never the frame.
+  void toggle_look() {
+    look_.chosen = look_.chosen == look::vga ? look::sharp : look::vga;
+    redraw_ = scaler_.full_redraw = true;
+    if (shown_) draw();
+  }
+
   // The 4:3 rectangle of the output that the frame fills, centred.
   SDL_Rect shown_rect() const {
     int width = 0, height = 0;
@@ -392,7 +411,7 @@ class window_presenter final : public presenter {
     if (!shown_) return;
     const SDL_Rect r = shown_rect();
     try {
-      const auto file = save_screenshot(frame_, r.w, r.h, title_);
+      const auto file = save_screenshot(frame_, r.w, r.h, title_, look_.chosen);
       std::fprintf(stderr, "Screenshot saved as %s\n", file.c_str());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Cannot save the screenshot: %s\n", e.what());
@@ -405,8 +424,11 @@ class window_presenter final : public presenter {
 
   void draw() {
     redraw_ = false;
+    const std::optional<bool> in_look =
+        draw_in_look(look_, window_, textures_.renderer, frame_, scaler_.full_redraw);
     const bool blended = motion_ == motion_mode::smooth && !picture_.pixels.empty();
-    const bool drawn = textures_.renderer ? draw_textures(textures_, shown_rect())
+    const bool drawn = in_look              ? *in_look
+                       : textures_.renderer ? draw_textures(textures_, shown_rect())
                        : blended ? draw_colours_on_surface(scaler_, window_, picture_, shown_rect())
                                  : draw_on_surface(scaler_, window_, frame_, shown_rect());
     if (drawn) last_shown_ = wall_clock::now();
@@ -416,6 +438,7 @@ class window_presenter final : public presenter {
   std::string title_;
   texture_drawing textures_;
   surface_scaler scaler_;
+  look_drawing look_;
 
   double host_period_ = 1.0 / 60, host_hz_ = 60;
   std::optional<double> forced_hz_;
