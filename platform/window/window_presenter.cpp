@@ -45,6 +45,7 @@
 #include "platform/last_screen.h"
 #include "platform/motion.h"
 #include "platform/pacer.h"
+#include "platform/printable.h"
 #include "platform/window/look_drawing.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_keys.h"
@@ -412,9 +413,9 @@ class window_presenter final : public presenter {
     const SDL_Rect r = shown_rect();
     try {
       const auto file = save_screenshot(frame_, r.w, r.h, title_, look_.chosen);
-      std::fprintf(stderr, "Screenshot saved as %s\n", file.c_str());
+      std::fprintf(stderr, "Screenshot saved as %s\n", printable(file.string()).c_str());
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Cannot save the screenshot: %s\n", e.what());
+      std::fprintf(stderr, "Cannot save the screenshot: %s\n", printable(e.what()).c_str());
     }
   }
 
