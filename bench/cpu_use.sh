@@ -5,6 +5,10 @@
 #
 #   bench/cpu_use.sh [korvan4|korvan5] [seconds]     (defaults: korvan4, 20)
 #
+# KORVAN_MOTION passes through to the program (smooth, exact, steady); BENCH_SCREEN sets
+# the virtual screen (default 1280x1024; 2560x1920 gives a window of 1920x1440), and
+# KORVAN_DISPLAY_HZ defaults to 60 there.
+#
 # The program is taken from $BENCH_BUILD_DIR (default build-bench) and runs in its data
 # folder. CPU time is read from /proc/PID/stat (utime + stime) once a second, so a program
 # that ends before the time is up is measured up to its last sample. The X server's and
@@ -80,7 +84,8 @@ window_run() {
   Xvfb ":$display_number" -screen 0 "${BENCH_SCREEN:-1280x1024}x24" -nolisten tcp >/dev/null 2>&1 &
   local xvfb=$!
   for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display_number ]] && break; sleep 0.1; done
-  (cd "$data" && DISPLAY=":$display_number" exec "$binary" </dev/null >/dev/null 2>&1) &
+  (cd "$data" && DISPLAY=":$display_number" KORVAN_DISPLAY_HZ=${KORVAN_DISPLAY_HZ:-60} \
+    exec "$binary" </dev/null >/dev/null 2>&1) &
   local pid=$!
   if [[ -n ${BENCH_WINDOW_SIZE:-} ]]; then
     local window=""
@@ -97,7 +102,7 @@ window_run() {
   wait "$pid" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
-  report window "$cpu" "$wall"
+  report "window (${KORVAN_MOTION:-smooth}, ${BENCH_SCREEN:-1280x1024} screen)" "$cpu" "$wall"
 }
 
 # ---- The terminal, in a tmux server and session of our own ---------------------------

@@ -1,6 +1,7 @@
 // Recording speed: each program's whole run on the bundled data, recorded to a GIF, a
-// y4m stream and an .mp4 at 640x480, side by side in one process with the same run
-// without any presenter as the yardstick. Every figure is virtual seconds per wall
+// y4m stream and an .mp4 at 640x480 (the videos also at 60 frames a second, with and
+// without --blend), side by side in one process with the same run without any presenter
+// as the yardstick. Every figure is virtual seconds per wall
 // second (the work is on several cores, so wall time is what counts), held against its
 // limit and against the headless run of this very process.
 #include <benchmark/benchmark.h>
@@ -63,10 +64,31 @@ void headless(benchmark::State& state, const char* name) {
 
 enum class output { gif, y4m, mp4 };
 
-void recorded(benchmark::State& state, const char* name, output kind) {
+struct figure {
+  const char* output_name;
+  double limit;  // virtual seconds per wall second, at least
+  output kind;
+  int fps;     // 0 for one picture per refresh
+  bool blend;  // --blend: held against the same figure without it, at least half as fast
+};
+constexpr figure figures[] = {
+    {"gif_640x480", 40, output::gif, 0, false},
+    {"y4m_640x480", 30, output::y4m, 0, false},
+    {"mp4_640x480", 10, output::mp4, 0, false},
+    {"y4m_640x480_60fps", 30, output::y4m, 60, false},
+    {"y4m_640x480_60fps_blend", 30, output::y4m, 60, true},
+    {"mp4_640x480_60fps", 10, output::mp4, 60, false},
+    {"mp4_640x480_60fps_blend", 10, output::mp4, 60, true},
+};
+constexpr double blend_limit = 0.5;
+
+void recorded(benchmark::State& state, const char* name, const figure* f) {
+  const output kind = f->kind;
   tools::recording_request request;
   request.program = tools::program_named(name);
   request.program_output = discard;
+  if (f->fps) request.capture.video_rate = {f->fps, 1};
+  request.capture.blend = f->blend;
   const fs::path file = output_folder() / (std::string(name) + (kind == output::gif   ? ".gif"
                                                                 : kind == output::y4m ? ".y4m"
                                                                                       : ".mp4"));
@@ -93,11 +115,6 @@ void recorded(benchmark::State& state, const char* name, output kind) {
       benchmark::Counter(machine::to_seconds(virtual_total), benchmark::Counter::kAvgIterations);
 }
 
-struct figure {
-  const char* output;
-  double limit;  // virtual seconds per wall second, at least
-};
-constexpr figure figures[] = {{"gif_640x480", 40}, {"y4m_640x480", 30}, {"mp4_640x480", 10}};
 constexpr const char* programs[] = {"korvan5", "korvan4"};
 
 using measured_runs = std::map<std::string, bench::measured>;
@@ -114,25 +131,37 @@ measured_runs::const_iterator named(const measured_runs& runs, const std::string
 }
 
 void print_table(const measured_runs& runs) {
-  std::printf("\n%-26s %10s %10s %12s %10s %8s %14s\n", "figure", "min wall", "wall", "virtual s",
+  std::printf("\n%-30s %10s %10s %12s %10s %8s %14s\n", "figure", "min wall", "wall", "virtual s",
               "speed", "limit", "of headless");
   for (const char* program : programs) {
     const auto base = named(runs, std::string("headless/") + program + "/");
     if (base == runs.end()) continue;
     const double base_speed = virtual_seconds(base->second) / base->second.wall_seconds;
-    std::printf("%-26s %7.1f ms %7.1f ms %12.3f %9.0fx %8s %14s\n",
+    std::printf("%-30s %7.1f ms %7.1f ms %12.3f %9.0fx %8s %14s\n",
                 (std::string("headless/") + program).c_str(), base->second.min_wall_seconds * 1e3,
                 base->second.wall_seconds * 1e3, virtual_seconds(base->second), base_speed, "",
                 "1");
+    const auto speed_of = [&](const std::string& output) {
+      const auto run = named(runs, output + "/" + program + "/");
+      return run == runs.end() ? 0.0 : virtual_seconds(run->second) / run->second.wall_seconds;
+    };
     for (const figure& f : figures) {
-      const auto run = named(runs, std::string(f.output) + "/" + program + "/");
+      const auto run = named(runs, std::string(f.output_name) + "/" + program + "/");
       if (run == runs.end()) continue;
       const double speed = virtual_seconds(run->second) / run->second.wall_seconds;
-      std::printf("%-26s %7.1f ms %7.1f ms %12.3f %9.1fx %7.0fx %14.4f %s\n",
-                  (std::string(f.output) + "/" + program).c_str(),
+      std::printf("%-30s %7.1f ms %7.1f ms %12.3f %9.1fx %7.0fx %14.4f %s\n",
+                  (std::string(f.output_name) + "/" + program).c_str(),
                   run->second.min_wall_seconds * 1e3, run->second.wall_seconds * 1e3,
                   virtual_seconds(run->second), speed, f.limit, speed / base_speed,
                   speed >= f.limit ? "ok" : "MISSED");
+      if (!f.blend) continue;
+      std::string plain = f.output_name;
+      plain.resize(plain.size() - std::string_view("_blend").size());
+      const double plain_speed = speed_of(plain);
+      if (plain_speed > 0)
+        std::printf("%-30s %.2f of the speed without --blend, limit %.1f %s\n", "",
+                    speed / plain_speed, blend_limit,
+                    speed / plain_speed >= blend_limit ? "ok" : "MISSED");
     }
   }
 }
@@ -142,10 +171,9 @@ void register_benchmarks() {
     benchmark::RegisterBenchmark((std::string("headless/") + program).c_str(), headless, program)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    const output kinds[] = {output::gif, output::y4m, output::mp4};
-    for (std::size_t k = 0; k < 3; ++k)
-      benchmark::RegisterBenchmark((std::string(figures[k].output) + "/" + program).c_str(),
-                                   recorded, program, kinds[k])
+    for (const figure& f : figures)
+      benchmark::RegisterBenchmark((std::string(f.output_name) + "/" + program).c_str(), recorded,
+                                   program, &f)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->Iterations(1);

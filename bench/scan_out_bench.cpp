@@ -1,8 +1,12 @@
 // The scan-out of the visible page: render_native (attributes and the widened palette at
 // the mode's own size) and scale_to_4_3 to 640x480, for a mode-13, a mode-9 and a text
 // frame. The window renders the native frame at each shown refresh; captures also scale.
+// And the blend of motion (platform/motion.h): two refreshes of mode 13 that differ in
+// every row mixed in linear light, the worst a smooth frame costs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "bench/bench_setup.h"
@@ -10,6 +14,7 @@
 #include "display/display.h"
 #include "machine/clock.h"
 #include "platform/frame_render.h"
+#include "platform/motion.h"
 
 namespace {
 
@@ -95,6 +100,25 @@ BENCHMARK_CAPTURE(render_and_scale, text, draw_text_frame)
     ->Name("scan_out/text")
     ->Unit(benchmark::kMicrosecond);
 
+// Two refreshes of the mode-13 frame, the second moved one pixel along every row, with
+// the weights a 60 Hz frame gives them.
+void blend_two(benchmark::State& state) {
+  draw_mode13_frame();
+  const platform::native_frame first = platform::render_native(display::view(), 0);
+  platform::native_frame second = first;
+  for (int y = 0; y < 200; ++y)
+    std::rotate(second.indices.begin() + y * 320, second.indices.begin() + y * 320 + 1,
+                second.indices.begin() + y * 320 + 320);
+  const platform::native_frame* frames[] = {&first, &second};
+  const std::int64_t weights[] = {3, 7};
+  for (auto _ : state) {
+    platform::colour_frame out = platform::blend_frames(frames, weights);
+    benchmark::DoNotOptimize(out.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 320 * 200);
+}
+BENCHMARK(blend_two)->Name("motion_blend/mode13_two_refreshes")->Unit(benchmark::kMicrosecond);
+
 // The presenters' share is 5 % of one core; at one frame per virtual refresh (70.086 a
 // second) the window's render_native gets 5 % of a refresh period. A recording scales
 // every frame too and keeps pace when a whole scan-out fits in one refresh period.
@@ -107,6 +131,8 @@ const bench::ratio_line ratios[] = {
     {"scan_out/mode13", limit_kind::seconds, refresh_period},
     {"scan_out/mode9", limit_kind::seconds, refresh_period},
     {"scan_out/text", limit_kind::seconds, refresh_period},
+    // A smooth frame at 60 Hz within the 5 % share of its period.
+    {"motion_blend/mode13_two_refreshes", limit_kind::seconds, 0.05 / 60},
 };
 
 }  // namespace

@@ -246,6 +246,69 @@ pixel_rect scale_region(const scaling_plan& plan, const native_frame& frame, pix
   return {left + x_begin, top + y_begin, left + x_end, top + y_end};
 }
 
+pixel_rect scale_colour_region(const scaling_plan& plan, int source_width, int source_height,
+                               const rgb8* colours, pixel_rect changed, rgb8* out) {
+  if (plan.shown.empty() || source_width != plan.source_width ||
+      source_height != plan.source_height)
+    return {};
+  changed = {std::max(changed.left, 0), std::max(changed.top, 0),
+             std::min(changed.right, source_width), std::min(changed.bottom, source_height)};
+  if (changed.empty()) return {};
+  const auto [x_begin, x_end] = touched(plan.across, changed.left, changed.right);
+  const auto [y_begin, y_end] = touched(plan.down, changed.top, changed.bottom);
+  if (x_begin >= x_end || y_begin >= y_end) return {};
+  const int width = plan.width;
+  const int left = plan.shown.left, top = plan.shown.top;
+  const auto& across = plan.across;
+  const auto& down = plan.down;
+  // The same arithmetic as scale_region's, on colours instead of palette entries.
+  auto mix = [](float a, float b, float w) { return a + (b - a) * w; };
+  auto same = [](rgb8 a, rgb8 b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+  };
+  for (int y = y_begin; y < y_end; ++y) {
+    const scaling_plan::sample& v = down[y];
+    const rgb8* upper_row = colours + static_cast<std::size_t>(v.first) * source_width;
+    const rgb8* lower_row = colours + static_cast<std::size_t>(v.second) * source_width;
+    rgb8* row = out + static_cast<std::size_t>(top + y) * width + left;
+    if (y > y_begin && v.first == down[y - 1].first && v.second == down[y - 1].second &&
+        v.weight == down[y - 1].weight) {
+      std::copy(row - width + x_begin, row - width + x_end, row + x_begin);
+      continue;
+    }
+    for (int x = x_begin; x < x_end; ++x) {
+      const scaling_plan::sample& h = across[x];
+      const rgb8 a = upper_row[h.first];
+      if (h.weight == 0 && v.weight == 0) {
+        row[x] = a;
+        continue;
+      }
+      const rgb8 b = upper_row[h.second], c = lower_row[h.first], d = lower_row[h.second];
+      if (same(a, b) && same(a, c) && same(a, d)) {
+        row[x] = a;
+        continue;
+      }
+      const float fa[3] = {float(a.red), float(a.green), float(a.blue)};
+      const float fb[3] = {float(b.red), float(b.green), float(b.blue)};
+      const float fc[3] = {float(c.red), float(c.green), float(c.blue)};
+      const float fd[3] = {float(d.red), float(d.green), float(d.blue)};
+      std::uint8_t channels[3];
+      for (int k = 0; k < 3; ++k) {
+        if (h.weight == 0) {
+          channels[k] = round_component(mix(fa[k], fc[k], v.weight));
+          continue;
+        }
+        const float upper = mix(fa[k], fb[k], h.weight);
+        channels[k] = v.weight == 0
+                          ? round_component(upper)
+                          : round_component(mix(upper, mix(fc[k], fd[k], h.weight), v.weight));
+      }
+      row[x] = {channels[0], channels[1], channels[2]};
+    }
+  }
+  return {left + x_begin, top + y_begin, left + x_end, top + y_end};
+}
+
 std::vector<rgb8> scale_to_4_3(const native_frame& frame, int width, int height) {
   std::vector<rgb8> out(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0),
                         rgb8{0, 0, 0});

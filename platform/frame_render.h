@@ -69,4 +69,9 @@ scaling_plan plan_scaling(int source_width, int source_height, int width, int he
 pixel_rect scale_region(const scaling_plan& plan, const native_frame& frame, pixel_rect changed,
                         rgb8* out);
 
+// scale_region for a picture in colours (source_width x source_height, row by row), as a
+// blend of refreshes is: the same samples and the same arithmetic.
+pixel_rect scale_colour_region(const scaling_plan& plan, int source_width, int source_height,
+                               const rgb8* colours, pixel_rect changed, rgb8* out);
+
 }  // namespace platform

@@ -5,22 +5,22 @@
 namespace platform {
 namespace {
 
-wall_clock::duration wall_duration(machine::dots d) {
+wall_clock::duration wall_duration(machine::dots d, double speed) {
   return std::chrono::duration_cast<wall_clock::duration>(
-      std::chrono::duration<double>(machine::to_seconds(d)));
+      std::chrono::duration<double>(machine::to_seconds(d) / speed));
 }
 
 }  // namespace
 
 wall_clock::time_point due_time(const pace& p, machine::dots at) {
-  return p.anchor + wall_duration(at);
+  return p.anchor + wall_duration(at, p.speed);
 }
 
 wall_clock::time_point settle_pace(pace& p, machine::dots at) {
   const auto now = wall_clock::now();
   if (!p.started) {
     p.started = true;
-    p.anchor = now - wall_duration(at);
+    p.anchor = now - wall_duration(at, p.speed);
     return now;
   }
   const auto due = due_time(p, at);
@@ -36,6 +36,17 @@ wall_clock::time_point keep_pace(pace& p, machine::dots at) {
   const auto due = settle_pace(p, at);
   if (due > wall_clock::now()) std::this_thread::sleep_until(due);
   return due;
+}
+
+void set_pace_speed(pace& p, machine::dots at, double speed) {
+  if (speed == p.speed) return;
+  if (!p.started) {
+    p.speed = speed;
+    return;
+  }
+  const auto due = due_time(p, at);
+  p.speed = speed;
+  p.anchor = due - wall_duration(at, speed);
 }
 
 void pause_pace(pace& p) {

@@ -21,6 +21,8 @@ struct pace {
   wall_clock::time_point anchor{};  // the wall time at which virtual time 0 is due
   bool paused = false;
   wall_clock::time_point paused_at{};
+  // Virtual seconds a wall second: 1, but for a presentation paced to the host's frames.
+  double speed = 1.0;
 };
 
 // The wall time at which a virtual time is due.
@@ -35,6 +37,10 @@ wall_clock::time_point keep_pace(pace& p, machine::dots at);
 // yields to its event loop instead): the same start and catch-up, and the due time,
 // which the caller waits for in its own way.
 wall_clock::time_point settle_pace(pace& p, machine::dots at);
+
+// Makes the virtual clock run at `speed` times the wall clock from virtual time `at` on,
+// which stays due when it was.
+void set_pace_speed(pace& p, machine::dots at, double speed);
 
 // Holds the pace while the viewer pauses the run: the wall time between the two calls
 // is taken out of the pace, so the run goes on where it stopped.

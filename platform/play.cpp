@@ -18,6 +18,7 @@
 #include "platform/data_folder.h"
 #include "platform/last_screen.h"
 #include "platform/monitor_look.h"
+#include "platform/motion.h"
 #include "platform/presenter.h"
 #include "platform/printable.h"
 #include "platform/terminal/terminal_presenter.h"
@@ -43,7 +44,9 @@ constexpr const char* window_keys =
     "  Alt+Enter, F11    full screen and back\n"
     "  v                 the look: sharp pixels, or vga's scanlines and back\n"
     "  any key           after the end: close the screen the program left, on view\n"
-    "                    until then (the title says so)\n";
+    "                    until then (the title says so)\n"
+    "  M                 the next presentation mode of motion: smooth, steady, exact\n"
+    "                    (the title says which)\n";
 // The terminal's own keys and its environment variables, for --help: kept in step with
 // what platform/terminal/ reads (its keys and any KORVAN_TERMINAL_* variable).
 constexpr const char* terminal_keys =
@@ -203,9 +206,21 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "                    vga draws the scanlines of a VGA monitor where the window is\n";
   text += "                    at least 800 pixels high (700 for korvan4's 350 lines)\n";
   text += terminal_environment;
+  text +=
+      "  KORVAN_MOTION     smooth, steady or exact: how the window shows the VGA's\n"
+      "                    70.086 refreshes a second on a display of another rate.\n"
+      "                    smooth (the default) mixes the refreshes within each frame\n"
+      "                    of the display by their time on view: scrolling moves\n"
+      "                    evenly, still pictures stay exact. steady shows every\n"
+      "                    refresh for the same number of frames and plays the run\n"
+      "                    slower or faster to match. exact shows the newest refresh,\n"
+      "                    skipping or repeating some\n"
+      "  KORVAN_DISPLAY_HZ the display's frames a second (as 60 or 59.94) where it\n"
+      "                    reports none, or wrongly\n";
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
-  text += "cannot be had, KORVAN_LOOK is neither sharp nor vga, KORVAN_TERMINAL_GRAPHICS\n";
-  text += "or KORVAN_TERMINAL_SHAPES has a value that is none of its own, or --start has no\n";
+  text += "cannot be had, KORVAN_LOOK is neither sharp nor vga, KORVAN_MOTION or\n";
+  text += "KORVAN_DISPLAY_HZ is not understood, KORVAN_TERMINAL_GRAPHICS or\n";
+  text += "KORVAN_TERMINAL_SHAPES has a value that is none of its own, or --start has no\n";
   text += "time (negative, empty or not decimal seconds).\n";
   return text;
 }
@@ -260,6 +275,8 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   }
   try {
     look_from_environment();
+    motion_from_environment();
+    display_hz_from_environment();
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "%s: %s\n", p.name, error.what());
     return cannot_show_status;

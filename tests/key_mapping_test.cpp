@@ -93,6 +93,11 @@ TEST(KeyMapping, WindowKeysAreKeptByTheWindow) {
   EXPECT_FALSE(platform::typed_by_presenter_key("w"));
   EXPECT_EQ(platform::window_action_of({key_named("Return")}), window_action::none);
   EXPECT_EQ(platform::window_action_of({key_named("Escape")}), window_action::none);
+  EXPECT_EQ(platform::window_action_of({key_named("M")}), window_action::cycle_motion);
+  EXPECT_EQ(platform::window_action_of({key_named("M"), true}), window_action::cycle_motion);
+  EXPECT_EQ(platform::window_action_of({key_named("M"), false, true}), window_action::none);
+  EXPECT_TRUE(platform::typed_by_presenter_key("m"));
+  EXPECT_FALSE(platform::typed_by_presenter_key("n"));
 }
 
 }  // namespace

@@ -1190,6 +1190,90 @@ TEST_F(WholeRun, SixtyFramesASecondShowTheNewestRefresh) {
   EXPECT_EQ(checked, 3);
 }
 
+#if KORVAN_VIDEO_FILES
+// --blend: each frame the mix of the refreshes on view within it, by their time on view,
+// in linear light; reproducible to the byte, and exactly the plain frame where the screen
+// stood still.
+TEST_F(WholeRun, BlendedFramesMixTheRefreshesWithinThem) {
+  write_korvan4_data("data", 40);
+  const std::string common = "korvan4 --data data --fps 60 --size 320x240 --until 3 --threads 2";
+  const tool_run run = run_tool(common + " --png png --video blend.mkv --y4m blend.y4m --blend");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run_tool(common + " --video again.mkv --y4m again.y4m --blend").status, 0);
+  ASSERT_EQ(run_tool(common + " --video plain.mkv").status, 0);
+  EXPECT_EQ(read_bytes("blend.mkv"), read_bytes("again.mkv"));
+  EXPECT_EQ(read_bytes("blend.y4m"), read_bytes("again.y4m"));
+
+  const std::vector<fs::path> pngs = files_in("png", ".png");
+  std::vector<native_frame> refreshes;
+  for (const fs::path& png : pngs) refreshes.push_back(tools::decode_png(read_bytes(png)));
+  // Frame n spans (n - 1, n] sixtieths of a second; in units of 1 / (60 dots_per_second)
+  // s, refresh k comes on view at 60 k dots_per_refresh and frame n ends at n dots_per_second.
+  const auto on_view = [&](long n) {
+    std::map<std::size_t, dots> weights;  // refresh: time on view within frame n
+    const dots from = (n - 1) * machine::dots_per_second, to = n * machine::dots_per_second;
+    for (std::size_t k = 0; k < refreshes.size(); ++k) {
+      const dots begin = k == 0 ? from : std::max<dots>(from, 60 * k * machine::dots_per_refresh);
+      const dots end = std::min<dots>(to, 60 * (k + 1) * machine::dots_per_refresh);
+      if (end > begin) weights[k] = end - begin;
+    }
+    return weights;
+  };
+  std::set<long> wanted;
+  for (long n = 1; n < 180; ++n) wanted.insert(n);
+  const decoded_video blend = decode_video("blend.mkv", wanted);
+  const decoded_video plain = decode_video("plain.mkv", wanted);
+  ASSERT_EQ(blend.frames, plain.frames);
+  const auto light = [](std::uint8_t c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const auto code = [](double l) {
+    const double v = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+    return v * 255;
+  };
+  const platform::scaling_plan plan = platform::plan_scaling(320, 200, 320, 240);
+  int still = 0, mixed = 0;
+  for (long n = 1; n < 180; ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    const std::map<std::size_t, dots> weights = on_view(n);
+    std::set<std::uint64_t> pictures;
+    for (const auto& [k, w] : weights) pictures.insert(frame_hash(refreshes[k]));
+    if (pictures.size() == 1) {
+      EXPECT_EQ(blend.kept.at(n), plain.kept.at(n));
+      ++still;
+      continue;
+    }
+    if (weights.size() != 2 || refreshes[weights.begin()->first].width != 320) continue;
+    const auto& [first, first_weight] = *weights.begin();
+    const auto& [second, second_weight] = *weights.rbegin();
+    const double share = static_cast<double>(second_weight) / (first_weight + second_weight);
+    // Output pixels that are one source pixel each (no edge of the scaling) are its mix.
+    double worst = 0;
+    for (int y = 0; y < 240; ++y) {
+      if (plan.down[y].weight != 0) continue;
+      for (int x = 0; x < 320; ++x) {
+        const int source = plan.down[y].first * 320 + plan.across[x].first;
+        const rgb8 a = refreshes[first].palette[refreshes[first].indices[source]];
+        const rgb8 b = refreshes[second].palette[refreshes[second].indices[source]];
+        const std::uint8_t* got = &blend.kept.at(n)[(y * 320 + x) * 3];
+        const std::uint8_t wanted_channels[3][2] = {
+            {a.red, b.red}, {a.green, b.green}, {a.blue, b.blue}};
+        for (int c = 0; c < 3; ++c) {
+          const double mix = code((1 - share) * light(wanted_channels[c][0]) +
+                                  share * light(wanted_channels[c][1]));
+          worst = std::max(worst, std::abs(got[c] - mix));
+        }
+      }
+    }
+    EXPECT_LT(worst, 1.0);
+    ++mixed;
+  }
+  EXPECT_GT(still, 10);
+  EXPECT_GT(mixed, 10);
+}
+#endif
+
 TEST_F(WholeRun, ProgramOutputPassesThroughUnchanged) {
   fs::create_directory("empty");
   const tool_run run = run_tool("korvan5 --data empty");

@@ -6,7 +6,8 @@
 # program's either. korvan5's farewell stays on
 # view after its end until a key, the title saying so; an error report that waits for its
 # key says on standard error that the window takes it. SIGINT at any moment of the start
-# ends the run, also where the parent ignored it.
+# ends the run, also where the parent ignored it. M cycles the presentation of motion,
+# the title says which, and the program never sees the M.
 #   window_keys_xvfb_test.sh FIXTURE_PROGRAM KORVAN5 DATA_DIR XWD_COLOURS
 set -uo pipefail
 fixture=$(realpath "$1")
@@ -215,5 +216,31 @@ for delay in 0 0 0.002 0.005 0.01 0.02 0.04 0.08; do
   fi
   wait "$pid" 2>/dev/null
 done
+
+# ---- M cycles the motion: smooth, steady, exact; the program never sees it -------------
+KORVAN_DISPLAY_HZ=60 start "$work" "window fixture" "$fixture" keys
+if [ -z "$window" ]; then
+  fail "motion: the fixture opened no window"
+else
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key a
+  xdotool key m
+  title_becomes "$window" "window fixture (motion: steady, 14 % slower on this 60 Hz display)" ||
+    fail "motion: the title does not say steady: '$(xdotool getwindowname "$window")'"
+  xdotool key m
+  title_becomes "$window" "window fixture (motion: exact)" || fail "motion: the title does not say exact"
+  xdotool key M
+  title_becomes "$window" "window fixture (motion: smooth)" || fail "motion: the title does not say smooth"
+  xdotool key c
+  sleep 0.3
+  xdotool key q
+  sleep 0.5
+  xdotool key ctrl+q
+  wait_for_end
+  [ "$status" = 0 ] || fail "motion: the fixture ended with '$status'"
+  keys=$(grep "^key " "$work/out" | tr -d '\r' | tr '\n' ' ')
+  [ "$keys" = "key 61 key 63 " ] || fail "motion: the program got '$keys', not a and c alone"
+fi
 
 report_checks "the window's keys"

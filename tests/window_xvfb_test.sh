@@ -38,4 +38,18 @@ kill -INT "$fixture_pid"
 status=0
 wait "$fixture_pid" || status=$?
 [ "$status" = 0 ] || { echo "after Ctrl+C the program ended with status $status"; cat "$work/err"; exit 1; }
+# Motion at a display of 60 Hz: smooth mixes the refreshes within each frame, so the
+# scroll fixture's band of pure blocks shows mixed colours; exact shows only pure ones.
+for motion in smooth exact; do
+  (cd "$work" && HOME="$work" KORVAN_MOTION=$motion KORVAN_DISPLAY_HZ=60 timeout 30 "$fixture" scroll 4 \
+    </dev/null >"$work/out" 2>"$work/err") &
+  scroller=$!
+  sleep 2
+  xwd -root -silent >"$work/$motion.xwd"
+  kill "$scroller" 2>/dev/null || true
+  wait "$scroller" 2>/dev/null || true
+  expected=blended
+  [ "$motion" = exact ] && expected=unblended
+  "$check" "$work/$motion.xwd" "$expected" || { echo "$motion: the band is not $expected"; exit 1; }
+done
 echo "window test passed"

@@ -2,8 +2,10 @@
 // window test's still picture is on the screen: the lit area is 4:3, its halves are red
 // and green, its top-left corner blue and its bottom-right corner white, all pure. With
 // "text", the text screen's yellow must be on the screen instead; with "white", bright
-// white text (korvan5's farewell).
-//   xwd_colours DUMP [text | white]
+// white text (korvan5's farewell). With "blended" or "unblended", the scroll fixture's
+// band of pure red, green, blue and white blocks: a row through it must hold colours
+// mixed from them (or none).
+//   xwd_colours DUMP [text | white | blended | unblended]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +58,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int w = right - left + 1, h = bottom - top + 1;
+  if (wanted == "blended" || wanted == "unblended") {
+    const int y = top + h * 97 / 100;
+    int mixed = 0;
+    for (int x = left; x <= right; ++x) {
+      const colour c = at(x, y);
+      const auto pure = [](int v) { return v == 0 || v == 255; };
+      const bool primary = pure(c.red) && pure(c.green) && pure(c.blue);
+      mixed += primary ? 0 : 1;
+    }
+    std::printf("%d of %d pixels of the band's row are mixed colours\n", mixed, w);
+    return (mixed > 0) == (wanted == "blended") ? 0 : 1;
+  }
   std::printf("lit area %dx%d at %d,%d on a %dx%d screen\n", w, h, left, top, width, height);
   int failures = 0;
   if (std::abs(w * 3 - h * 4) > 4) {

@@ -50,9 +50,10 @@ recorder_outputs make_outputs(const capture_settings& s) {
   if (!s.still_path.empty())
     made.push_back(make_still_output(s.still_path, s.width, s.height, s.look));
   if (!s.y4m_path.empty())
-    made.push_back(make_y4m_output(s.y4m_path, s.width, s.height, s.video_rate, s.look));
+    made.push_back(make_y4m_output(s.y4m_path, s.width, s.height, s.video_rate, s.look, s.blend));
   if (!s.video_path.empty())
-    made.push_back(make_video_output(s.video_path, s.width, s.height, s.video_rate, s.look));
+    made.push_back(
+        make_video_output(s.video_path, s.width, s.height, s.video_rate, s.look, s.blend));
   return made;
 }
 

@@ -40,6 +40,9 @@ struct capture_settings {
   frame_rate video_rate = refresh_rate;
   // The look of the GIF and the videos; the frame files stay exact.
   platform::look look = platform::look::sharp;
+  // Each picture of the videos the mix of the refreshes on view within its frame,
+  // weighted by their time on view (platform/motion.h), instead of the newest refresh.
+  bool blend = false;
   // Threads for compressing PNGs and the GIF's pictures; 0 for one per core.
   int threads = 0;
 };

@@ -87,6 +87,12 @@ void print_help() {
       "                    their exact fractions (N*1000/1001). Each frame is the newest\n"
       "                    refresh at its moment; by default one frame per refresh,\n"
       "                    70.086 a second\n"
+      "  --blend           each video frame instead the mix of the refreshes on view\n"
+      "                    within it, weighted by their time on view and mixed in linear\n"
+      "                    light (as KORVAN_MOTION=smooth shows them live): with --fps 60\n"
+      "                    the scrollers move evenly, with no jump of double distance ten\n"
+      "                    times a second; a still picture stays exact. The GIF keeps\n"
+      "                    exact frames; not with --look vga\n"
       "  --every-change    frame files (--png, --text) after every visible change: pixels,\n"
       "                    palette, text cells or the cursor differ from the frame before,\n"
       "                    instead of one frame per refresh. WARNING: korvan5's scroller\n"
@@ -270,6 +276,8 @@ options parse_options(int argc, char** argv) {
       o.capture.threads = parse_int(value(), 1, 256, "--threads (1 to 256)");
     else if (arg == "--every-change")
       flag(), o.capture.every_change = true;
+    else if (arg == "--blend")
+      flag(), o.capture.blend = true;
     else if (arg == "--realtime")
       flag(), o.capture.realtime = true;
     else if (arg == "--key")
@@ -301,6 +309,11 @@ options parse_options(int argc, char** argv) {
       throw usage_error(error.what());
     }
   }
+  // The vga look draws from indexed frames, a blend is in colours: not both yet.
+  if (o.capture.blend && o.capture.look != platform::look::sharp)
+    throw usage_error("--blend takes the sharp look only (no --look vga with it)");
+  if (o.capture.blend && o.capture.video_path.empty() && o.capture.y4m_path.empty())
+    throw usage_error("--blend mixes the frames of --video or --y4m, and neither is given");
   std::stable_sort(
       o.keys.begin(), o.keys.end(),
       [](const tools::timed_key& a, const tools::timed_key& b) { return a.time < b.time; });

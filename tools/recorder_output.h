@@ -68,14 +68,17 @@ std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int wi
 // One PNG at the 4:3 size of the picture on view at the end.
 std::unique_ptr<recorder_output> make_still_output(const std::string& path, int width, int height,
                                                    platform::look look = platform::look::sharp);
-// "-" writes to standard output.
+// "-" writes to standard output. With `blend` each picture is the mix of the frames on view
+// within it, weighted by their time on view (platform/motion.h), not the newest.
 std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int width, int height,
                                                  frame_rate rate,
-                                                 platform::look look = platform::look::sharp);
+                                                 platform::look look = platform::look::sharp,
+                                                 bool blend = false);
 // The encoder's threads are the same on every host (tools/video_writer.h).
 std::unique_ptr<recorder_output> make_video_output(const std::string& path, int width, int height,
                                                    frame_rate rate,
-                                                   platform::look look = platform::look::sharp);
+                                                   platform::look look = platform::look::sharp,
+                                                   bool blend = false);
 
 // The summary line of a file of pictures: its size, how long it plays, its pictures.
 std::string pictures_summary(const std::string& path, double seconds, long pictures,

@@ -1,7 +1,8 @@
 // The web build's figures in the system's headless Chromium (KORVAN_BROWSER=firefox: in
 // its Firefox): what a visitor downloads (gzipped), the time from the click on Start to
-// the first picture, and the unpaced speed of both programs (bench.html). Not a test: it
-// prints figures and their limits.
+// the first picture, the main thread's time per animation frame while a scroller plays
+// in each presentation of motion (Chromium only), and the unpaced speed of both programs
+// (bench.html). Not a test: it prints figures and their limits.
 //   node web/benchmark.mjs [SITE]      (default build-web/web/site)
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -39,6 +40,30 @@ try {
       "1000 ms", median("frame") <= 1000);
     row(`${program}: click to first picture (median of 5)`, median("picture").toFixed(0) + " ms",
       "1000 ms", median("picture") <= 1000);
+  }
+  // The main thread's busy time (Chromium's TaskDuration) per animation frame over 4 s of
+  // a scroller, at a display rate of 60 Hz.
+  for (const [program, from] of [["korvan5", 29], ["korvan4", 3]]) {
+    for (const motion of ["smooth", "exact", "steady"]) {
+      const page = await startPage(browser,
+        `${server.url}/index.html?program=${program}&hz=60&motion=${motion}`);
+      await page.waitForFunction((s) => window.korvanPage.virtualSeconds() >= s, from,
+        { polling: 50, timeout: 60000 });
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send("Performance.enable");
+      const sample = async () => {
+        const { metrics } = await cdp.send("Performance.getMetrics");
+        return { busy: metrics.find((m) => m.name === "TaskDuration").value,
+          frames: await page.evaluate(() => window.korvanPage.timing.animationFrames) };
+      };
+      const first = await sample();
+      await page.waitForTimeout(4000);
+      const last = await sample();
+      const perFrame = (1000 * (last.busy - first.busy)) / (last.frames - first.frames);
+      row(`${program}: main thread per animation frame, ${motion} (scroller, 60 Hz)`,
+        perFrame.toFixed(2) + " ms", "4 ms", perFrame <= 4);
+      await page.close();
+    }
   }
   // A jump back to near the end, paused: the run made again from the start, from the
   // seek to its frame on the page (median of 5).

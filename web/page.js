@@ -9,6 +9,8 @@
 //   t=SECONDS         the run opens at this moment (made unseen up to it)
 //   end=SECONDS       the run stops there, as until= does: t= and end= make a range
 //   pace=off          the run goes as fast as the browser computes it
+//   motion=exact      the presentation of motion at first: smooth, steady or exact
+//   hz=60             the display's frames a second, instead of measuring them
 //   look=vga          the vga look at first (the settings and the v key change it)
 (() => {
   "use strict";
@@ -35,6 +37,10 @@
     addressTimes.error = "t= comes after end=: nothing would be played";
   const untilSeconds = addressTimes.until;
   const paced = params.get("pace") !== "off";
+  const motionChoice = $("motion");
+  const motionModes = ["exact", "smooth", "steady"];  // as the module numbers them
+  const forcedHz = params.has("hz") ? Number(params.get("hz")) : 0;
+  if (motionModes.includes(params.get("motion"))) motionChoice.value = params.get("motion");
 
   // The frame at its native size, as the module draws it; the screen shows it enlarged
   // by whole numbers with nearest, then brought to its size with linear filtering: sharp
@@ -55,7 +61,8 @@
   // anything but black in it, reached the screen.
   // drawMs: how long the latest draws of the screen took (for the benchmark).
   const timing = { clickedAt: null, firstPaintAt: null, firstPictureAt: null, framesShown: 0,
-    drawMs: [], jumpAskedAt: null, lastJumpMs: null, momentsShown: 0, lastMoment: null };
+    drawMs: [], animationFrames: 0, jumpAskedAt: null, lastJumpMs: null, momentsShown: 0,
+    lastMoment: null };
   let pictureWaiting = false;
 
   function scheduleDraw() {
@@ -231,15 +238,41 @@
     },
   };
 
+  // ---- The display's rate, and the presentation of motion ---------------------------
+
+  // Every animation frame tells the module when it came, with the rate of the frames
+  // before: the median of the last intervals, which a dropped frame does not move.
+  const hostFrames = [];
+  let hostHz = 60;
+  function watchHostFrames(time) {
+    timing.animationFrames++;
+    hostFrames.push(time);
+    if (hostFrames.length > 61) hostFrames.shift();
+    if (hostFrames.length > 10) {
+      const intervals = hostFrames.slice(1).map((t, i) => t - hostFrames[i]).sort((a, b) => a - b);
+      const median = intervals[intervals.length >> 1];
+      if (median > 0) hostHz = 1000 / median;
+    }
+    if (module) module._korvan_host_frame(time, forcedHz || hostHz);
+    requestAnimationFrame(watchHostFrames);
+  }
+  requestAnimationFrame(watchHostFrames);
+
+  function chooseMotion() {
+    if (module) module._korvan_set_motion(motionModes.indexOf(motionChoice.value));
+    showStatus();
+  }
+
   function showStatus() {
     if (!module) {
       status.textContent = "Loading…";
       return;
     }
     const seconds = module._korvan_virtual_seconds().toFixed(1);
+    const motion = paced ? `; motion ${module.UTF8ToString(module._korvan_motion_words())}` : "";
     const texts = {
       idle: "Choose a program and press Start.",
-      playing: `${runProgram}: playing, ${seconds} s`,
+      playing: `${runProgram}: playing, ${seconds} s${motion}`,
       paused: `${runProgram}: paused at ${seconds} s (Pause or Ctrl+P goes on; , and . step)`,
       ended: `${runProgram} has ended after ${seconds} s: its last screen stays until a key; ` +
         "Start plays again.",
@@ -387,12 +420,16 @@
       (event.altKey ? 4 : 0) | (event.repeat ? 8 : 0);
     const action = sendKey(event.code, event.key, modifiers);
     if (action < 0) return;
-    if (action === 6) timing.jumpAskedAt = performance.now();
+    if (action === 7) timing.jumpAskedAt = performance.now();
     event.preventDefault();
     if (event.repeat) return;
     if (action === 1) toggleFullscreen();
     if (action === 2) saveScreenshot();
     if (action === 5) setLook(look === "vga" ? "sharp" : "vga");
+    if (action === 6) {
+      motionChoice.value = motionModes[module._korvan_motion()];
+      showStatus();
+    }
   }
 
   // ---- The timeline: the seek bar, the steps, a link to the moment --------------------
@@ -507,6 +544,10 @@
   pauseButton.addEventListener("click", () => { if (run) sendKey("Pause", "Pause", 0); });
   escapeButton.addEventListener("click", () => { if (run) sendKey("Escape", "Escape", 0); });
   stopButton.addEventListener("click", () => { if (run) module._korvan_stop(); });
+  motionChoice.addEventListener("change", () => {
+    chooseMotion();
+    screen.focus();
+  });
   window.addEventListener("keydown", onKeyDown);
   document.addEventListener("visibilitychange", () => {
     if (module) module._korvan_hide(document.hidden ? 1 : 0);
@@ -524,7 +565,7 @@
     module = m;
     startButton.disabled = fullscreenButton.disabled = screenshotButton.disabled = false;
     startButton.textContent = "Start";
-    showStatus();
+    chooseMotion();
   }, (error) => {
     // Opened as a file, a page may not fetch the module beside it.
     status.textContent = location.protocol === "file:"
@@ -539,6 +580,8 @@
     get state() { return runState; },
     virtualSeconds: () => module ? module._korvan_virtual_seconds() : 0,
     lastKeySeconds: () => module ? module._korvan_last_key_seconds() : -1,
+    motion: () => module ? motionModes[module._korvan_motion()] : motionChoice.value,
+    hostHz: () => forcedHz || hostHz,
     timing,
     get look() { return look; },
     // The timeline as the page shows it, a moment asked for, and the link it would copy.

@@ -377,7 +377,7 @@ class terminal_presenter final : public presenter {
   }
 
   void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
-    pace_ = pace{};
+    pace_ = pace{.speed = pace_.speed};  // taken up afresh, at the speed it had
     next_frame_ = {};
     drawn_ = false;
     present(state, time);

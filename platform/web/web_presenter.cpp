@@ -19,6 +19,7 @@
 #include "platform/frame_render.h"
 #include "platform/frame_view.h"
 #include "platform/last_screen.h"
+#include "platform/motion.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
 #include "platform/timeline.h"
@@ -64,6 +65,11 @@ struct page_requests {
   bool stop = false;
   bool paused = false;  // by the visitor's pause key
   bool hidden = false;  // the page is not on view
+  // The presentation of motion, and the page's animation frames: their rate, measured
+  // by the page, and the time of the newest (performance.now(), in milliseconds).
+  motion_mode motion = default_motion;
+  double host_hz = 60;
+  double host_frame_ms = -1;
 };
 page_requests requests;
 machine::dots last_key_time = -1;
@@ -100,6 +106,19 @@ class web_presenter final : public presenter {
   void present(const display::display_state& state, machine::dots refresh_time) override {
     if (settings_.until && refresh_time > *settings_.until) throw run_stopped{};
     hold_while_held();
+    const motion_mode motion = settings_.paced ? requests.motion : motion_mode::exact;
+    if (motion != applied_motion_) apply_motion(motion);
+    // The measured rate wavers by a little from frame to frame; steady's pace follows it
+    // only when it moves by more than that.
+    if (std::abs(requests.host_hz - applied_hz_) > 0.005 * applied_hz_) {
+      applied_hz_ = requests.host_hz;
+      if (motion == motion_mode::steady)
+        set_pace_speed(pace_, machine::virtual_now(), steady_speed(applied_hz_));
+    }
+    // Host: a run that stops at a time shows its last refresh before it exactly, in every
+    // presentation of motion; an unpaced run shows what the browser can paint.
+    const bool last_before_stop =
+        settings_.until && refresh_time + machine::dots_per_refresh > *settings_.until;
     if (settings_.paced) {
       const auto due = settle_pace(pace_, refresh_time);
       const auto now = wall_clock::now();
@@ -108,13 +127,13 @@ class web_presenter final : public presenter {
       } else {
         yield_when_long_without();
       }
+      if (motion == motion_mode::smooth && !last_before_stop) {
+        present_smooth(state, refresh_time, due);
+        return;
+      }
     } else {
       yield_when_long_without();
     }
-    // An unpaced run shows what the browser can paint; a run that stops at a time shows
-    // its last refresh before it.
-    const bool last_before_stop =
-        settings_.until && refresh_time + machine::dots_per_refresh > *settings_.until;
     if (!settings_.paced && !last_before_stop &&
         wall_clock::now() - last_shown_ < longest_without_yield)
       return;
@@ -139,7 +158,7 @@ class web_presenter final : public presenter {
 
   void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
     if (settings_.until && time > *settings_.until) throw run_stopped{};
-    pace_ = pace{};
+    pace_ = pace{.speed = pace_.speed};  // taken up afresh, at the speed it had
     show_if_changed(state, time);
     page_moment_shown(machine::to_seconds(time), paused ? 1 : 0);
     requests.paused = paused;
@@ -219,6 +238,67 @@ class web_presenter final : public presenter {
     return carry_out();
   }
 
+  static std::int64_t nanoseconds_of(wall_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  }
+
+  // The mode the page asks for: steady paces the virtual clock to its animation frames.
+  void apply_motion(motion_mode motion) {
+    applied_motion_ = motion;
+    applied_hz_ = requests.host_hz;
+    set_pace_speed(pace_, machine::virtual_now(),
+                   motion == motion_mode::steady ? steady_speed(applied_hz_) : 1.0);
+    history_.on_view.clear();
+    shown_alone_ = -1;
+    shown_ = false;
+  }
+
+  // Smooth: every refresh is noted at its due time; when the next one would come after
+  // the page's next animation frame, the blend of the refreshes since the frame before
+  // goes to the page.
+  void present_smooth(const display::display_state& state, machine::dots refresh_time,
+                      wall_clock::time_point due) {
+    const view_key key = key_of_view(state, refresh_time);
+    if (!noted_ || key != noted_key_) {
+      noted_frame_ = render_native(state, refresh_time);
+      noted_key_ = key;
+      noted_ = true;
+    }
+    note_refresh(history_, nanoseconds_of(due), noted_frame_);
+    // The page's next animation frame after the refresh, from the newest one and the rate.
+    const auto period = std::chrono::duration_cast<wall_clock::duration>(
+        std::chrono::duration<double>(1.0 / std::max(1.0, requests.host_hz)));
+    wall_clock::time_point host_due = wall_clock::now() + period;
+    if (requests.host_frame_ms >= 0) {
+      host_due = wall_clock::time_point{std::chrono::duration_cast<wall_clock::duration>(
+                     std::chrono::duration<double, std::milli>(requests.host_frame_ms))} +
+                 period;
+      while (host_due < due) host_due += period;
+    }
+    if (due_time(pace_, refresh_time + machine::dots_per_refresh) < host_due) return;
+    const bool alone = history_.on_view.size() == 1;
+    if (alone && history_.on_view.front().time == shown_alone_) return;
+    shown_alone_ = alone ? history_.on_view.front().time : -1;
+    const std::int64_t end = nanoseconds_of(host_due);
+    // The span since the frame shown last, one animation frame at most (a pause, a page
+    // out of view).
+    const std::int64_t start = std::clamp(
+        span_end_, end - std::chrono::duration_cast<std::chrono::nanoseconds>(period).count(), end);
+    show_picture(picture_of_span(history_, motion_mode::smooth, start, end));
+    span_end_ = end;
+  }
+
+  // A picture in colours to the page: the rows that differ from the one it shows.
+  void show_picture(const colour_frame& picture) {
+    next_.resize(picture.pixels.size());
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+      const rgb8 c = picture.pixels[i];
+      next_[i] = 0xFF000000u | std::uint32_t(c.blue) << 16 | std::uint32_t(c.green) << 8 | c.red;
+    }
+    shown_ = false;  // the exact frame is sent again after a blend
+    send_rows(picture.width, picture.height);
+  }
+
   // A graphics page shows the same picture until something visible changes; a text
   // screen changes with the cursor's blink too.
   void show_if_changed(const display::display_state& state, machine::dots time) {
@@ -235,6 +315,12 @@ class web_presenter final : public presenter {
     }
     next_.resize(frame.indices.size());
     for (std::size_t i = 0; i < frame.indices.size(); ++i) next_[i] = colours[frame.indices[i]];
+    send_rows(frame.width, frame.height);
+  }
+
+  // next_ to the page: the rows that differ from what it shows (rgba_).
+  void send_rows(int width, int height) {
+    const struct { int width, height; } frame{width, height};
     // Only the rows that differ from the frame shown go to the page: a scroller changes a
     // band, and the page redraws only what it was sent.
     int first = 0, last = frame.height - 1;
@@ -256,6 +342,13 @@ class web_presenter final : public presenter {
   }
 
   web_run_settings settings_;
+  motion_mode applied_motion_ = motion_mode::exact;
+  double applied_hz_ = 0;
+  motion_history history_;
+  std::int64_t shown_alone_ = -1, span_end_ = 0;
+  native_frame noted_frame_;
+  view_key noted_key_{};
+  bool noted_ = false;
   pace pace_;
   wall_clock::time_point last_yield_, last_shown_{};
   bool closed_ = false;
@@ -269,12 +362,15 @@ class web_presenter final : public presenter {
 }  // namespace
 
 int play_in_page(const program& p, const web_run_settings& settings) {
-  // Whether the page (or a player in it) is out of view is the page's to say, not a
-  // run's: it holds from one run into the next, so a run held from its first frame on
-  // shows that frame and no other.
-  const bool hidden = requests.hidden;
+  // The viewer's mode of motion and the page's rate hold from run to run; so does whether
+  // the page (or a player in it) is out of view, which is the page's to say, not a run's:
+  // a run held from its first frame on shows that frame and no other.
+  const page_requests kept = requests;
   requests = page_requests{};
-  requests.hidden = hidden;
+  requests.motion = kept.motion;
+  requests.host_hz = kept.host_hz;
+  requests.host_frame_ms = kept.host_frame_ms;
+  requests.hidden = kept.hidden;
   last_key_time = -1;
   if (chdir(settings.folder.c_str()) != 0) {
     print_to_page("The data folder " + settings.folder + " is missing.\r\n");
@@ -327,9 +423,9 @@ EMSCRIPTEN_KEEPALIVE char* korvan_key_buffer() { return key_buffer; }
 // A keydown, its code and key in the key buffer, its modifiers as 1 Shift, 2 Ctrl, 4 Alt,
 // 8 a repeat. Returns -1 for a key that means nothing here (the browser keeps it), 0 for
 // a key given to the program, or the page's own action (1 full screen, 2 screenshot,
-// 3 quit, 4 pause, 5 the look, 6 a timeline key, which the run takes up itself), which the
-// page carries out where it must: full screen needs the key's own event. A repeated
-// action key does nothing more.
+// 3 quit, 4 pause, 5 the look, 6 the next mode of motion, 7 a timeline key, which the run
+// takes up itself), which the page carries out where it must: full screen needs the key's
+// own event. A repeated action key does nothing more.
 EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
   using platform::window_action;
   key_buffer[key_field_size - 1] = key_buffer[2 * key_field_size - 1] = '\0';
@@ -351,6 +447,10 @@ EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
       return 4;
     case window_action::toggle_look:
       return 5;
+    case window_action::cycle_motion:
+      if (!repeat)
+        platform::requests.motion = platform::next_motion_mode(platform::requests.motion);
+      return 6;
     case window_action::none:
       break;
   }
@@ -367,7 +467,7 @@ EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
       platform::requests.keys.push_back(s);
     }
   }
-  return timeline ? 6 : 0;
+  return timeline ? 7 : 0;
 }
 
 // The seek bar: the moment at this virtual time (seconds).
@@ -406,6 +506,24 @@ EMSCRIPTEN_KEEPALIVE void korvan_stop() { platform::requests.stop = true; }
 
 // The page is out of view (1) or back (0): the run stands meanwhile.
 EMSCRIPTEN_KEEPALIVE void korvan_hide(int hidden) { platform::requests.hidden = hidden != 0; }
+
+// The presentation of motion (platform/motion.h): 0 exact, 1 smooth, 2 steady.
+EMSCRIPTEN_KEEPALIVE void korvan_set_motion(int mode) {
+  if (mode >= 0 && mode <= 2) platform::requests.motion = static_cast<platform::motion_mode>(mode);
+}
+EMSCRIPTEN_KEEPALIVE int korvan_motion() { return static_cast<int>(platform::requests.motion); }
+// The mode in a few words for the page's status, steady with what it does to the pace.
+EMSCRIPTEN_KEEPALIVE const char* korvan_motion_words() {
+  static std::string words;
+  words = platform::motion_words(platform::requests.motion, platform::requests.host_hz);
+  return words.c_str();
+}
+// The page's newest animation frame (performance.now(), milliseconds) and its measured
+// rate of them.
+EMSCRIPTEN_KEEPALIVE void korvan_host_frame(double time_ms, double hz) {
+  platform::requests.host_frame_ms = time_ms;
+  if (hz >= 20 && hz <= 1000) platform::requests.host_hz = hz;
+}
 
 // The virtual clock, and when the last key went into the keyboard queue (-1: none yet),
 // in seconds.

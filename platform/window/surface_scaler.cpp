@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -27,6 +28,11 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
 
 bool draw_on_surface(surface_scaler& s, SDL_Window* window, const native_frame& frame,
                      const SDL_Rect& target) {
+  return draw_colours_on_surface(s, window, colours_of(frame), target);
+}
+
+bool draw_colours_on_surface(surface_scaler& s, SDL_Window* window, const colour_frame& frame,
+                             const SDL_Rect& target) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface || surface->format->BytesPerPixel != 4 || frame.width <= 0) return false;
   if (static_cast<std::size_t>(target.w) != s.across.size() ||
@@ -43,36 +49,46 @@ bool draw_on_surface(surface_scaler& s, SDL_Window* window, const native_frame& 
   }
   // Only the source rows that differ from the frame drawn last are scaled and sent
   // again: a scroller changes a band, a pause nothing.
-  const bool all_rows = s.full_redraw || frame.palette != s.drawn.palette ||
-                        s.drawn.indices.size() != frame.indices.size();
+  const bool all_rows = s.full_redraw || s.drawn.pixels.size() != frame.pixels.size();
   s.full_redraw = false;
   s.dirty_rows.assign(frame.height, all_rows);
   bool any_dirty = all_rows;
   if (!all_rows) {
     for (int y = 0; y < frame.height; ++y) {
       const std::size_t row = static_cast<std::size_t>(y) * frame.width;
-      s.dirty_rows[y] =
-          !std::equal(frame.indices.begin() + row, frame.indices.begin() + row + frame.width,
-                      s.drawn.indices.begin() + row);
+      s.dirty_rows[y] = std::memcmp(frame.pixels.data() + row, s.drawn.pixels.data() + row,
+                                    frame.width * sizeof(rgb8)) != 0;
       any_dirty = any_dirty || s.dirty_rows[y];
     }
   }
-  s.drawn = frame;
+  // The frame drawn, kept for the next comparison: only its changed rows are copied.
+  if (all_rows) {
+    s.drawn = frame;
+  } else {
+    for (int y = 0; y < frame.height; ++y) {
+      if (!s.dirty_rows[y]) continue;
+      const std::size_t row = static_cast<std::size_t>(y) * frame.width;
+      std::copy_n(frame.pixels.begin() + row, frame.width, s.drawn.pixels.begin() + row);
+    }
+  }
   if (!any_dirty) return false;
 
-  std::uint32_t colours[256] = {};
-  for (std::size_t i = 0; i < frame.palette.size() && i < 256; ++i) {
-    const rgb8 c = frame.palette[i];
-    colours[i] = SDL_MapRGB(surface->format, c.red, c.green, c.blue);
-  }
+  s.packed_row.resize(frame.width);
+  const SDL_PixelFormat& format = *surface->format;
   for (int y = 0; y < frame.height; ++y) {
     if (!s.dirty_rows[y]) continue;
-    const std::uint8_t* in = &frame.indices[static_cast<std::size_t>(y) * frame.width];
+    const rgb8* in = &frame.pixels[static_cast<std::size_t>(y) * frame.width];
+    // SDL_MapRGB's arithmetic for a format of 32 bits, without a call per pixel.
+    for (int x = 0; x < frame.width; ++x)
+      s.packed_row[x] = std::uint32_t(in[x].red >> format.Rloss) << format.Rshift |
+                        std::uint32_t(in[x].green >> format.Gloss) << format.Gshift |
+                        std::uint32_t(in[x].blue >> format.Bloss) << format.Bshift | format.Amask;
+    const std::uint32_t* colours = s.packed_row.data();
     std::uint32_t* out = &s.scaled_rows[static_cast<std::size_t>(y) * target.w];
     for (int x = 0; x < target.w; ++x) {
       const axis_sample& h = s.across[x];
-      const std::uint32_t a = colours[in[h.first]];
-      out[x] = h.weight ? blend(a, colours[in[h.second]], h.weight) : a;
+      const std::uint32_t a = colours[h.first];
+      out[x] = h.weight ? blend(a, colours[h.second], h.weight) : a;
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);

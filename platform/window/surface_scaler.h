@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/motion.h"
 
 namespace platform {
 
@@ -23,7 +24,8 @@ struct axis_sample {
 struct surface_scaler {
   std::vector<axis_sample> across, down;
   std::vector<std::uint32_t> scaled_rows;
-  native_frame drawn;
+  colour_frame drawn;
+  std::vector<std::uint32_t> packed_row;
   std::vector<bool> dirty_rows;
   bool full_redraw = true;  // set when the window's contents were lost or resized
   int sampled_width = 0, sampled_height = 0;
@@ -34,5 +36,8 @@ struct surface_scaler {
 // that changed to the display. False when nothing changed since the frame drawn last.
 bool draw_on_surface(surface_scaler& s, SDL_Window* window, const native_frame& frame,
                      const SDL_Rect& target);
+// The same for a picture in colours (a blend of refreshes).
+bool draw_colours_on_surface(surface_scaler& s, SDL_Window* window, const colour_frame& frame,
+                             const SDL_Rect& target);
 
 }  // namespace platform

@@ -5,20 +5,43 @@
 
 namespace platform {
 
-void upload_frame(texture_drawing& d, const native_frame& frame) {
-  if (!d.native || frame.width != d.native_width || frame.height != d.native_height) {
+namespace {
+
+// The texture of the frame's size, locked: false when there is none.
+bool lock_native(texture_drawing& d, int width, int height, void*& pixels, int& pitch) {
+  if (!d.native || width != d.native_width || height != d.native_height) {
     if (d.native) SDL_DestroyTexture(d.native);
     d.native = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 frame.width, frame.height);
-    if (!d.native) return;
+                                 width, height);
+    if (!d.native) return false;
     SDL_SetTextureScaleMode(d.native, SDL_ScaleModeNearest);
-    d.native_width = frame.width;
-    d.native_height = frame.height;
+    d.native_width = width;
+    d.native_height = height;
     d.enlarged_width = 0;
   }
+  return SDL_LockTexture(d.native, nullptr, &pixels, &pitch) == 0;
+}
+
+}  // namespace
+
+void upload_colours(texture_drawing& d, const colour_frame& picture) {
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(d.native, nullptr, &pixels, &pitch) != 0) return;
+  if (!lock_native(d, picture.width, picture.height, pixels, pitch)) return;
+  const rgb8* in = picture.pixels.data();
+  for (int y = 0; y < picture.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+    for (int x = 0; x < picture.width; ++x, ++in)
+      row[x] =
+          0xFF000000u | std::uint32_t(in->red) << 16 | std::uint32_t(in->green) << 8 | in->blue;
+  }
+  SDL_UnlockTexture(d.native);
+}
+
+void upload_frame(texture_drawing& d, const native_frame& frame) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!lock_native(d, frame.width, frame.height, pixels, pitch)) return;
   std::uint32_t colours[256];
   for (std::size_t i = 0; i < frame.palette.size() && i < 256; ++i) {
     const rgb8 c = frame.palette[i];

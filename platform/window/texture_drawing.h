@@ -5,6 +5,7 @@
 #include <SDL2/SDL_render.h>
 
 #include "platform/frame_render.h"
+#include "platform/motion.h"
 
 namespace platform {
 
@@ -17,6 +18,9 @@ struct texture_drawing {
 
 // The frame's colours into the texture of its own size.
 void upload_frame(texture_drawing& d, const native_frame& frame);
+
+// A picture in colours (a blend of refreshes) into the same texture.
+void upload_colours(texture_drawing& d, const colour_frame& picture);
 
 // Draws the uploaded frame into the target rectangle of the renderer's output, black
 // around it, and presents it (waiting for the host's refresh with vsync on). False when

@@ -1,9 +1,11 @@
 #include "platform/window/window_loading.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/modules.h"
 #include "platform/monitor_look.h"
+#include "platform/motion.h"
 #include "platform/output_file.h"
 #include "platform/window/video_driver.h"
 
@@ -19,7 +21,8 @@ namespace {
     reinterpret_cast<const void*>(&scale_in_look),
     reinterpret_cast<const void*>(&plan_monitor_look),
     reinterpret_cast<const void*>(&draw_monitor_look),
-    reinterpret_cast<const void*>(&say_shown_sharp)};
+    reinterpret_cast<const void*>(&say_shown_sharp),
+    reinterpret_cast<const void*>(&picture_of_span)};
 
 }  // namespace
 
@@ -31,6 +34,14 @@ std::unique_ptr<presenter> open_window_presenter(const char* title, std::string&
       std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
   if (drivers.names.empty()) {
     why_not = drivers.why_none;
+    return nullptr;
+  }
+  // The window's presentation of motion, understood before anything is loaded.
+  try {
+    motion_from_environment();
+    display_hz_from_environment();
+  } catch (const std::invalid_argument& error) {
+    why_not = error.what();
     return nullptr;
   }
   const auto make = reinterpret_cast<window_module_function>(

@@ -12,6 +12,12 @@
 // present() would sleep anyway; the pace, anchored to the wall clock and not to the
 // previous frame, makes it up at once. Unchanged frames are not drawn again at all.
 //
+// Motion (platform/motion.h): in smooth each frame drawn is the blend of the refreshes
+// on view since the frame before, up to the host's refresh it is presented at; in steady
+// every refresh is drawn, the pace slowed or quickened to a whole number of host
+// refreshes each. The host's rate comes from the display mode (again when the window
+// moves to another display), or KORVAN_DISPLAY_HZ.
+//
 // Drawing: on the GPU (texture_drawing.h), or on the CPU into the window's surface
 // (surface_scaler.h) where the renderer would run on the CPU anyway (software_renderer.h).
 //
@@ -29,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "machine/keyboard_queue.h"
@@ -36,6 +43,7 @@
 #include "platform/frame_view.h"
 #include "platform/key_mapping.h"
 #include "platform/last_screen.h"
+#include "platform/motion.h"
 #include "platform/pacer.h"
 #include "platform/printable.h"
 #include "platform/timeline.h"
@@ -73,11 +81,9 @@ class window_presenter final : public presenter {
       toggle_fullscreen();
       SDL_ShowCursor(SDL_DISABLE);
     }
-    SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
-        mode.refresh_rate > 0) {
-      host_period_ = 1.0 / mode.refresh_rate;
-    }
+    forced_hz_ = display_hz_from_environment();
+    motion_ = motion_from_environment();
+    learn_host_rate();
     previous_interrupt_ = std::signal(SIGINT, on_interrupt);
     interrupted = 0;
   }
@@ -93,13 +99,19 @@ class window_presenter final : public presenter {
   void present(const display::display_state& state, machine::dots refresh_time) override {
     keep_pace(pace_, refresh_time);
     const auto now = wall_clock::now();
+    if (motion_ == motion_mode::smooth) note(state, refresh_time);
 
-    // Show this frame when the next virtual refresh would come after the host's refresh.
+    // Show this frame when the next virtual refresh would come after the host's refresh;
+    // in steady every refresh is one.
     const auto next_virtual = due_time(pace_, refresh_time + machine::dots_per_refresh);
     const auto host_due =
         last_shown_ + std::chrono::duration_cast<wall_clock::duration>(seconds(host_period_));
-    if (next_virtual < host_due && now < host_due) return;
+    if (motion_ != motion_mode::steady && next_virtual < host_due && now < host_due) return;
 
+    if (motion_ == motion_mode::smooth) {
+      show_blend(std::max(host_due, now));
+      return;
+    }
     show_if_changed(state, refresh_time);
     show_position(false);
   }
@@ -116,7 +128,7 @@ class window_presenter final : public presenter {
   }
 
   void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
-    pace_ = pace{};
+    pace_ = pace{.speed = pace_.speed};  // taken up afresh, at the speed it had
     redraw_ = true;
     report_said_ = false;  // a run made again: its report, if any, is still to come
     show_if_changed(state, time);
@@ -127,9 +139,12 @@ class window_presenter final : public presenter {
   void finish(const display::display_state& restored) override {
     const display::display_state& state = screen_after_end(restored);
     if (closed_ || interrupted || shows_nothing(state)) return;
+    // The screen left at the end is still: its exact frame.
+    if (motion_ == motion_mode::smooth) redraw_ = true;
     // The last screen stays on view until a key or the close button, its cursor still
     // blinking, as the PC's screen kept it after the program; the title says so.
-    SDL_SetWindowTitle(window_, ended_title(title_).c_str());
+    ended_ = true;
+    SDL_SetWindowTitle(window_, title_now().c_str());
     const machine::dots end = machine::virtual_now();
     const auto begun = wall_clock::now();
     for (;;) {
@@ -150,7 +165,7 @@ class window_presenter final : public presenter {
   // The report's prompt reaches the terminal too, whose keys do not reach the window.
   void say_report_waits() {
     report_said_ = true;
-    SDL_SetWindowTitle(window_, report_title(title_).c_str());
+    SDL_SetWindowTitle(window_, title_now().c_str());
     // On a terminal the line begins below the prompt, which ends without a line end.
     std::fprintf(stderr, "%s%s\n", isatty(STDERR_FILENO) ? "\r\n" : "",
                  report_waits_line(title_).c_str());
@@ -163,8 +178,52 @@ class window_presenter final : public presenter {
     frame_ = render_native(state, time);
     shown_key_ = key;
     shown_ = true;
+    picture_ = {};  // the exact frame is on view now, not a blend
     upload();
     draw();
+  }
+
+  // Smooth: the refresh comes on view at its due time.
+  void note(const display::display_state& state, machine::dots refresh_time) {
+    const view_key key = key_of_view(state, refresh_time);
+    if (!noted_ || key != noted_key_) {
+      noted_frame_ = render_native(state, refresh_time);
+      noted_key_ = key;
+      noted_ = true;
+    }
+    note_refresh(history_, nanoseconds_of(due_time(pace_, refresh_time)), noted_frame_);
+  }
+
+  // Smooth: the blend of the refreshes on view since the frame before, up to the host's
+  // refresh at `host_due`; nothing when one refresh was on view all along, as before.
+  void show_blend(wall_clock::time_point host_due) {
+    const bool alone = history_.on_view.size() == 1;
+    if (alone && history_.on_view.front().time == shown_alone_ && !redraw_) return;
+    shown_alone_ = alone ? history_.on_view.front().time : -1;
+    // The span is the host's frame before host_due, at most: after a pause or a stall
+    // the frame shown last is long gone.
+    const auto period = std::chrono::duration_cast<wall_clock::duration>(seconds(host_period_));
+    picture_ =
+        picture_of_span(history_, motion_, nanoseconds_of(std::max(last_shown_, host_due - period)),
+                        nanoseconds_of(host_due));
+    frame_ = noted_frame_;
+    shown_ = true;
+    shown_key_ = {};
+    redraw_ = false;
+    // The vga look draws from the newest refresh itself, unblended (its drawing takes
+    // indexed frames); the sharp look shows the blend.
+    const std::optional<bool> in_look =
+        draw_in_look(look_, window_, textures_.renderer, frame_, scaler_.full_redraw);
+    bool drawn = false;
+    if (in_look) {
+      drawn = *in_look;
+    } else if (textures_.renderer) {
+      upload_colours(textures_, picture_);
+      drawn = draw_textures(textures_, shown_rect());
+    } else {
+      drawn = draw_colours_on_surface(scaler_, window_, picture_, shown_rect());
+    }
+    if (drawn) last_shown_ = wall_clock::now();
   }
 
   // Closing the window, Ctrl+Q and Ctrl+C in the terminal end the run as the program's
@@ -187,6 +246,7 @@ class window_presenter final : public presenter {
           if (finishing) return true;
           end();
         }
+        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) learn_host_rate();
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED) {
           redraw_ = scaler_.full_redraw = true;
@@ -220,6 +280,9 @@ class window_presenter final : public presenter {
                 hold();
               }
             }
+            return false;
+          case window_action::cycle_motion:
+            if (!event.key.repeat) cycle_motion();
             return false;
           case window_action::toggle_look:
             if (!event.key.repeat) toggle_look();
@@ -296,12 +359,60 @@ class window_presenter final : public presenter {
     if (!now && wall - last_title_ < std::chrono::milliseconds(100)) return;
     last_title_ = wall;
     const std::string position = timeline_position();
-    // A report that waits for its key says so alone.
-    if (report_said_) return SDL_SetWindowTitle(window_, report_title(title_).c_str());
-    std::string title = title_;
+    // A report that waits for its key, and the end, say so alone.
+    if (report_said_ || ended_) return SDL_SetWindowTitle(window_, title_now().c_str());
+    std::string title = title_now();
     if (paused_) title += " (paused: Pause or Ctrl+P goes on; , and . step)";
     if (!position.empty()) title += "  " + position;
     SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  static std::int64_t nanoseconds_of(wall_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  }
+
+  // The display's rate, unless KORVAN_DISPLAY_HZ says it; a display that reports none is
+  // taken for 60 Hz.
+  void learn_host_rate() {
+    double hz = 60;
+    SDL_DisplayMode mode{};
+    if (forced_hz_) {
+      hz = *forced_hz_;
+    } else if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+               mode.refresh_rate > 0) {
+      hz = mode.refresh_rate;
+    }
+    host_hz_ = hz;
+    host_period_ = 1.0 / hz;
+    apply_motion();
+  }
+
+  // The pace and the title for the mode: steady paces the virtual clock to the host.
+  void apply_motion() {
+    set_pace_speed(pace_, machine::virtual_now(),
+                   motion_ == motion_mode::steady ? steady_speed(host_hz_) : 1.0);
+    history_.on_view.clear();
+    picture_ = {};
+    shown_alone_ = -1;
+    noted_ = false;
+    redraw_ = true;
+    SDL_SetWindowTitle(window_, title_now().c_str());
+  }
+
+  void cycle_motion() {
+    motion_ = next_motion_mode(motion_);
+    motion_named_ = true;
+    apply_motion();
+  }
+
+  // The title, with the mode of motion once the viewer has changed it, or when it is not
+  // the usual one; steady says how much slower or faster the run plays.
+  std::string title_now() const {
+    const std::string base = ended_         ? ended_title(title_)
+                             : report_said_ ? report_title(title_)
+                                            : title_;
+    if (!motion_named_ && motion_ == default_motion) return base;
+    return base + " (motion: " + motion_words(motion_, host_hz_) + ")";
   }
 
   void toggle_fullscreen() {
@@ -356,10 +467,11 @@ class window_presenter final : public presenter {
     redraw_ = false;
     const std::optional<bool> in_look =
         draw_in_look(look_, window_, textures_.renderer, frame_, scaler_.full_redraw);
-    const bool drawn = in_look ? *in_look
-                       : textures_.renderer
-                           ? draw_textures(textures_, shown_rect())
-                           : draw_on_surface(scaler_, window_, frame_, shown_rect());
+    const bool blended = motion_ == motion_mode::smooth && !picture_.pixels.empty();
+    const bool drawn = in_look              ? *in_look
+                       : textures_.renderer ? draw_textures(textures_, shown_rect())
+                       : blended ? draw_colours_on_surface(scaler_, window_, picture_, shown_rect())
+                                 : draw_on_surface(scaler_, window_, frame_, shown_rect());
     if (drawn) last_shown_ = wall_clock::now();
   }
 
@@ -369,14 +481,24 @@ class window_presenter final : public presenter {
   surface_scaler scaler_;
   look_drawing look_;
 
-  double host_period_ = 1.0 / 60;
+  double host_period_ = 1.0 / 60, host_hz_ = 60;
+  std::optional<double> forced_hz_;
+  motion_mode motion_ = default_motion;
+  bool motion_named_ = false;
+  motion_history history_;
+  std::int64_t shown_alone_ = -1;
+  colour_frame picture_;
+  // Smooth: the frame of the newest refresh, rendered only when it can differ.
+  native_frame noted_frame_;
+  view_key noted_key_;
+  bool noted_ = false;
   pace pace_;
   wall_clock::time_point last_shown_{}, last_poll_{}, last_title_{};
 
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
   bool kiosk_ = false;
-  bool report_said_ = false;
+  bool report_said_ = false, ended_ = false;
   view_key shown_key_{};
   void (*previous_interrupt_)(int) = SIG_DFL;
 };

@@ -88,6 +88,58 @@ test("Ctrl+P pauses and goes on, so does a page out of view, and Ctrl+Q stops", 
   await page.close();
 });
 
+test("M and the settings choose the motion; steady plays at the display's pace", async () => {
+  const page = await session.open(`/index.html?program=korvan5&hz=60`);
+  await waitForVirtual(page, 0.5);
+  assert.equal(await page.evaluate(() => window.korvanPage.motion()), "smooth");
+  await page.keyboard.press("m");
+  await page.waitForFunction(() => window.korvanPage.motion() === "steady", null, { polling: 10 });
+  assert.equal(await page.evaluate(() => document.getElementById("motion").value), "steady");
+  await page.waitForFunction(() => /motion steady, 14 % slower on this 60 Hz display/
+    .test(document.getElementById("status").textContent), null, { polling: 50 });
+  // 60 refreshes a second of the VGA's 70.086.
+  const first = await clocks(page);
+  await page.waitForTimeout(4000);
+  const last = await clocks(page);
+  const ratio = (last.virtual - first.virtual) / (last.wall - first.wall);
+  assert.ok(Math.abs(ratio - 60 / 70.086) < 0.03, `virtual/wall ${ratio.toFixed(3)}`);
+  await page.evaluate(() => {
+    const choice = document.getElementById("motion");
+    choice.value = "exact";
+    choice.dispatchEvent(new Event("change"));
+  });
+  await page.waitForFunction(() => window.korvanPage.motion() === "exact", null, { polling: 10 });
+  await page.keyboard.press("m");
+  await page.waitForFunction(() => window.korvanPage.motion() === "smooth", null, { polling: 10 });
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("at 60 Hz smooth mixes korvan4's scroller in colours its refreshes lack; exact does not", async () => {
+  // The refreshes' colours: the landscape's palette, the same all through the scroller.
+  const recorded = recordedFrame(nativeBuild, "korvan4", 4);
+  const colours = (rgba) => {
+    const set = new Set();
+    for (let i = 0; i < rgba.length; i += 4) set.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
+    return set;
+  };
+  const palette = colours(recorded.rgba);
+  for (const motion of ["smooth", "exact"]) {
+    const page = await session.open(`/index.html?program=korvan4&hz=60&motion=${motion}`);
+    await waitForVirtual(page, 3.5);
+    let mixedFrames = 0;
+    for (let i = 0; i < 6; ++i) {
+      const seen = colours((await pageFrame(page)).rgba);
+      if ([...seen].some((c) => !palette.has(c))) mixedFrames++;
+      await page.waitForTimeout(45);
+    }
+    if (motion === "smooth") assert.ok(mixedFrames >= 3, `${mixedFrames} of 6 frames mixed`);
+    else assert.equal(mixedFrames, 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  }
+});
+
 test("what a program prints shows on the page, and its key prompt takes a key", async () => {
   // No data at all: korvan5's first picture is missing.
   const page = await session.open(`/index.html?program=korvan5&data=/empty/`);
