@@ -454,6 +454,8 @@ machine::dots moment_on_view() { return live.on_view; }
 const key_log& logged_keys() { return live.keys; }
 const chapter_table& chapters() { return live.table; }
 
+const program* program_on_timeline() { return live.active ? live.p : nullptr; }
+
 std::string timeline_position() {
   if (!live.active || phases_of(*live.p).empty()) return {};
   std::string text = clock_text(live.on_view);

@@ -151,6 +151,8 @@ bool carry_out();
 // phases (a test's own), whose run is not made to its end for a length.
 std::string timeline_position();
 machine::dots moment_on_view();
+// The program on the timeline (nullptr without one).
+const program* program_on_timeline();
 const key_log& logged_keys();
 const chapter_table& chapters();
 

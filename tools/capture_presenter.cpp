@@ -68,8 +68,8 @@ struct capture_presenter::gif_stream {
   std::int64_t next_tick = 0;
   long shown_generation = -1;
 
-  gif_stream(const std::string& path, int width, int height)
-      : writer(path, width, height), picture(make_scaled_picture(width, height)) {}
+  gif_stream(const std::string& path, int width, int height, bool loop)
+      : writer(path, width, height, 0, loop), picture(make_scaled_picture(width, height)) {}
 
   void show(std::int64_t tick, const platform::native_frame& frame, long generation) {
     if (generation == shown_generation) return;
@@ -140,7 +140,8 @@ capture_presenter::capture_presenter(capture_settings settings_)
     : settings(std::move(settings_)),
       files(settings.png_folder, settings.text_folder, settings.threads) {
   if (!settings.gif_path.empty())
-    gif = std::make_unique<gif_stream>(settings.gif_path, settings.width, settings.height);
+    gif = std::make_unique<gif_stream>(settings.gif_path, settings.width, settings.height,
+                                       !settings.gif_once);
   if (!settings.y4m_path.empty() || !settings.video_path.empty()) {
     video = std::make_unique<video_stream>();
     video->rate = settings.video_rate;

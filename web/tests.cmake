@@ -5,6 +5,7 @@
 # build does not have stay out:
 #   terminal_*_test, window_*_test           the terminal presenter and the window
 #   record_test, record_*_test               the capture tool (libpng, giflib, FFmpeg)
+#   clip_test                                the clip key's child process
 #   assets_test                              the data generator, a native tool, and the
 #                                            PNGs it writes (libpng)
 #   faults_test                              the native executables under faults: child
@@ -20,7 +21,7 @@ file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})
   get_filename_component(name ${source} NAME_WE)
-  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window|record)_")
+  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window|record|clip)_")
     continue()
   endif()
   add_executable(${name} ${source})

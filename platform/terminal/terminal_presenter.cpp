@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "machine/keyboard_queue.h"
+#include "platform/clip.h"
 #include "platform/frame_render.h"
 #include "platform/pacer.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -287,6 +288,7 @@ class terminal_presenter final : public presenter {
 
   ~terminal_presenter() override {
     leave(nullptr);
+    tell_after();
     {
       const signals_held hold;
       for (auto it = previous_signals_.rbegin(); it != previous_signals_.rend(); ++it)
@@ -310,6 +312,7 @@ class terminal_presenter final : public presenter {
     const bool blink_on = blink_phase_on(refresh_time);
     const signature current{state.visible_changes, text && blink_on, state.cursor_row,
                             state.cursor_column, state.cursor_visible};
+    if (!clip_note_.empty() && now >= clip_note_until_) drawn_ = false;  // the note goes
     if (drawn_ && current == drawn_signature_ && shown_.columns == columns_ && shown_.rows == rows_)
       return;
     const double work_began = thread_seconds();
@@ -335,6 +338,7 @@ class terminal_presenter final : public presenter {
       services::end_program();
     }
     if (key_fd_ < 0 || !terminal.held) return;
+    if (const std::optional<std::string> line = clips_.poll()) tell_clip(*line);
     read_input();
     if (keys_.empty()) return;
     std::vector<terminal_key> arrived;
@@ -348,12 +352,16 @@ class terminal_presenter final : public presenter {
           hold_paused();
           break;
         case terminal_key::key:
-          // The timeline's keys are the presenter's; a full queue drops a key, as the PC's did.
-          if (const timeline_action action = timeline_action_of(key.key_string, false);
-              action != timeline_action::none)
+          // The timeline's keys and the clip key are the presenter's; a full queue drops a
+          // key, as the PC's did.
+          if (key.key_string == "c") {
+            tell_clip(clips_.clip_now());
+          } else if (const timeline_action action = timeline_action_of(key.key_string, false);
+                     action != timeline_action::none) {
             ask(action, false);
-          else
+          } else {
             type_key(key.key_string);
+          }
           break;
         default:
           take_late_answer(key);
@@ -363,7 +371,17 @@ class terminal_presenter final : public presenter {
     carry_out();
   }
 
-  void finish(const display::display_state& state) override { leave(&state); }
+  void finish(const display::display_state& state) override {
+    leave(&state);
+    tell_after();
+  }
+
+  // What was told while the terminal was held, on standard error after it.
+  void tell_after() {
+    if (told_after_.empty()) return;
+    std::fputs(told_after_.c_str(), stderr);
+    told_after_.clear();
+  }
 
   void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
     pace_ = pace{};
@@ -407,6 +425,7 @@ class terminal_presenter final : public presenter {
                                  choice_.shapes);
     }
     limit_colours(next, colours_);
+    put_clip_note(next);
     const bool whole = shown_.columns != next.columns || shown_.rows != next.rows;
     out += frame_changes(shown_, next, colours_);
     shown_ = std::move(next);
@@ -549,7 +568,12 @@ class terminal_presenter final : public presenter {
           drawn_ = false;  // the line goes at the next frame
           return;
         }
-        if (input.kind == terminal_key::key) ask(timeline_action_of(input.key_string, true), true);
+        if (input.kind == terminal_key::key && input.key_string == "c") {
+          tell_clip(clips_.clip_now());
+          show_pause_line();
+        } else if (input.kind == terminal_key::key) {
+          ask(timeline_action_of(input.key_string, true), true);
+        }
         take_late_answer(input);
       }
       // A step or a jump on leaves the pause; the moment comes back paused.
@@ -558,6 +582,34 @@ class terminal_presenter final : public presenter {
         drawn_ = false;
         return;
       }
+    }
+  }
+
+  // A clip's line: on standard error once the terminal is given back, and across the
+  // bottom row for a moment.
+  void tell_clip(const std::string& line) {
+    told_after_ += line + "\n";
+    clip_note_ = clip_note(line);
+    clip_note_until_ = wall_clock::now() +
+                       std::chrono::duration_cast<wall_clock::duration>(seconds(clip_note_seconds));
+    drawn_ = false;
+  }
+
+  // The clip's note over the bottom row of the cells, while it lasts.
+  void put_clip_note(cell_grid& grid) {
+    if (clip_note_.empty()) return;
+    if (wall_clock::now() >= clip_note_until_) {
+      clip_note_.clear();
+      return;
+    }
+    if (grid.rows <= 0 || grid.columns <= 0) return;
+    const rgb8 ink{0, 0, 0}, paper{170, 170, 170};
+    const std::string text = " " + clip_note_ + " ";
+    const int row = grid.rows - 1;
+    for (int c = 0; c < grid.columns; ++c) {
+      const char ch = c < static_cast<int>(text.size()) ? text[c] : ' ';
+      grid.cells[static_cast<std::size_t>(row) * grid.columns + c] = {
+          static_cast<char32_t>(ch), shown_colour(ink, colours_), shown_colour(paper, colours_)};
     }
   }
 
@@ -650,6 +702,9 @@ class terminal_presenter final : public presenter {
   pixel_picture pixel_picture_;
   bool pixels_shown_ = false;
   bool drawn_ = false;
+  clip_maker clips_;
+  std::string told_after_, clip_note_;
+  wall_clock::time_point clip_note_until_{};
   signature drawn_signature_{};
   const display::display_state* last_state_ = nullptr;
   machine::dots last_time_ = 0;
