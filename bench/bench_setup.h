@@ -13,9 +13,7 @@ inline void discard_output(std::string_view) {}
 
 inline void start_services(const services::program_identity& identity = {"BENCH   "}) {
   platform::install_presenter(nullptr);
-  platform::start_machine(identity);
-  services::set_standard_output_sink(discard_output);
-  services::set_redirection(false, true);
+  platform::start_run(identity, {.output_redirected = true, .output = discard_output});
 }
 
 }  // namespace bench

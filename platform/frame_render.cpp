@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/font.h"
+#include "platform/frame_view.h"
 
 namespace platform {
 namespace {
@@ -13,11 +14,6 @@ constexpr int text_cell_width = 9;
 constexpr int text_cell_height = 16;
 constexpr int text_frame_width = 720;
 constexpr int text_frame_height = 400;
-
-// The VGA's blink counter: characters with the blink bit toggle every 16 refreshes, the
-// cursor every 8; both start in the shown phase.
-bool blink_shown(machine::dots time) { return (time / machine::dots_per_refresh) / 16 % 2 == 0; }
-bool cursor_shown(machine::dots time) { return (time / machine::dots_per_refresh) / 8 % 2 == 0; }
 
 // Kept: the PC's underline cursor, scaled to a 16-row cell: scan lines 13 and 14.
 constexpr int cursor_first_row = 13;

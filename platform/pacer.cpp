@@ -50,4 +50,15 @@ void resume_pace(pace& p) {
   if (p.started) p.anchor += wall_clock::now() - p.paused_at;
 }
 
+void hold_while_paused(pace& p, const std::function<bool()>& wait_a_little) {
+  struct resumed_after {
+    pace& held;
+    ~resumed_after() { resume_pace(held); }
+  };
+  pause_pace(p);
+  const resumed_after resume{p};
+  while (wait_a_little()) {
+  }
+}
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 // the wall clock from the first refresh shown. The model is never touched; a presenter
 // that falls behind shows fewer frames, and one that stalls starts the pace afresh.
 #include <chrono>
+#include <functional>
 
 #include "machine/clock.h"
 
@@ -39,5 +40,13 @@ wall_clock::time_point settle_pace(pace& p, machine::dots at);
 // is taken out of the pace, so the run goes on where it stopped.
 void pause_pace(pace& p);
 void resume_pace(pace& p);
+
+// The one pause of every live presenter: the program's thread stays here, inside a
+// refresh or a key poll, so the virtual clock and everything on it stand still. Each
+// `wait_a_little` waits briefly for the host (its events, its timers), handles what came,
+// and returns whether the run is still paused; it may end the run by throwing
+// services::program_end. The wall time spent here is taken out of the pace, however the
+// hold ends.
+void hold_while_paused(pace& p, const std::function<bool()>& wait_a_little);
 
 }  // namespace platform

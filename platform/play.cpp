@@ -133,9 +133,9 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "Usage: " + name + " [--start SECONDS] [--help | --version]\n";
   text += "It takes no other arguments and ignores anything else on its command line.\n";
   text +=
-      "  --start SECONDS   open the run at this virtual time (decimal, as 12 or 2.5): the\n"
-      "                    frame korvan-record --until SECONDS records; past the end, the\n"
-      "                    screen the program leaves\n\n";
+      "  --start SECONDS   open the run at this virtual time (decimal, as 12 or 2.5):\n"
+      "                    the frame korvan-record --until SECONDS records; past the\n"
+      "                    end, the screen the program leaves\n\n";
   text += "Data: read from the current folder:\n  " + std::string(guide.data_files) + "\n";
   text += "./play " + name + " makes them in build/data and runs the program there; an\n";
   text += "installed copy keeps them in " + std::string(build_info::installed_data_folder) +
@@ -151,9 +151,11 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "Keys of the timeline, in the window and the terminal, never seen by the program:\n" +
           std::string(timeline_keys_help);
   text +=
-      "A jump is the run made again from its start, unseen, up to the moment, with the keys\n"
-      "typed before it at their times; a key typed after the moment jumped back to is gone,\n"
-      "and the run goes on as the keys left make it. Chapters: the phases of the program.\n";
+      "A jump is the run made again from its start, unseen, up to the moment, with the\n"
+      "keys typed before it at their times; a key typed after the moment jumped back to\n"
+      "is gone, and the run goes on as the keys left make it. The chapters are the\n"
+      "program's phases; the title (in the terminal the pause line) tells the time, the\n"
+      "chapter and the length.\n";
   text += "\nEnvironment:\n";
   text += "  KORVAN_PRESENTER  window, terminal or none: show the run there or nowhere; one\n";
   text += "                    that cannot be had is an error (exit status 2)\n";
@@ -209,18 +211,17 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   }
   const std::optional<machine::dots> start = start_time(p, argc, argv);
   if (!start) return cannot_show_status;
-  start_machine(p.identity);
-  run_setup setup;
-  setup.input_redirected = counts_as_redirected_input(STDIN_FILENO);
-  setup.output_redirected = counts_as_redirected_output(STDOUT_FILENO);
-  services::set_redirection(setup.input_redirected, setup.output_redirected);
+  run_surroundings surroundings{.input_redirected = counts_as_redirected_input(STDIN_FILENO),
+                                .output_redirected = counts_as_redirected_output(STDOUT_FILENO)};
+  start_run(p.identity, surroundings);
   bool cannot_show = false;
   std::unique_ptr<presenter> shown =
-      chosen_presenter(p, *choice, cannot_show, setup.screen_watched);
+      chosen_presenter(p, *choice, cannot_show, surroundings.screen_watched);
   if (cannot_show) return cannot_show_status;
-  if (!shown) return run_steps(p);
-  setup.sink = shown->standard_output_sink();
-  return run_on_timeline(p, *shown, setup, *start);
+  if (!shown) return run_presented(p, nullptr);
+  // A jump makes the run again in the same surroundings, with the presenter's output.
+  surroundings.output = services::standard_output_sink();
+  return run_on_timeline(p, *shown, surroundings, *start);
 }
 }  // namespace
 
@@ -237,7 +238,6 @@ int run_program(const program& p, int argc, char** argv, const program_guide& gu
   try {
     return run_shown(p, argc, argv, guide);
   } catch (const std::bad_alloc&) {
-    install_presenter(nullptr);
     return report_fatal_start_up_error("Out of memory");
   }
 }

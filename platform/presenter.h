@@ -7,7 +7,6 @@
 
 #include "display/display_state.h"
 #include "machine/clock.h"
-#include "services/errors.h"
 
 namespace platform {
 
@@ -28,9 +27,6 @@ struct presenter {
                            bool /*paused*/) {
     present(state, time);
   }
-  // Where the program's standard output goes while this presenter shows the run
-  // (nullptr: the process's standard output).
-  virtual services::output_sink standard_output_sink() const { return nullptr; }
 };
 
 // Makes a presenter current: its present() runs at every virtual refresh, its pump()

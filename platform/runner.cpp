@@ -29,6 +29,24 @@ void start_machine(const services::program_identity& identity) {
   register_font_with_display();
 }
 
+void start_run(const services::program_identity& identity, const run_surroundings& surroundings) {
+  start_machine(identity);
+  services::set_redirection(surroundings.input_redirected, surroundings.output_redirected);
+  services::set_standard_output_sink(surroundings.output);
+  services::set_screen_watched(surroundings.screen_watched);
+}
+
+int run_presented(const program& p, presenter* shown) {
+  struct installed {
+    explicit installed(presenter* shown) { install_presenter(shown); }
+    ~installed() { install_presenter(nullptr); }
+    installed(const installed&) = delete;
+    installed& operator=(const installed&) = delete;
+  };
+  const installed presenting(shown);
+  return run_steps(p);
+}
+
 // What a run takes from the heap at most, with the terminal presenter: about 640 KB
 // measured. A run that cannot have this much ends at once, before it has taken anything.
 constexpr std::size_t working_memory = 1 << 20;

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+struct presenter;
+
 struct program {
   const char* name;   // "korvan5"
   const char* title;  // the window's title
@@ -25,8 +27,31 @@ struct program {
 // left as it is.
 void start_machine(const services::program_identity& identity);
 
-// Runs the program's steps on the presenter already installed and returns the exit
-// status; the end of the sequence is end_program.
+// The recipe of every run, the executables', the page's, korvan-record's and the tests':
+//   start_run(identity, surroundings);   the machine started, the host around it set
+//   ... make the presenter, which may read or change the surroundings ...
+//   status = run_presented(program, presenter);
+// What watches the run besides the presenter (an operation hook) goes on between the two.
+
+// How a run meets the host: whether standard input and output count as redirected, where
+// the program's standard output goes (nullptr: the process's), and whether a screen shows
+// what it prints.
+struct run_surroundings {
+  bool input_redirected = false;
+  bool output_redirected = false;
+  services::output_sink output = nullptr;
+  bool screen_watched = false;
+};
+
+// start_machine, then the surroundings.
+void start_run(const services::program_identity& identity, const run_surroundings& surroundings);
+
+// The presenter installed (nullptr: none), the program's steps, the exit status; the
+// presenter comes off again however the steps end.
+int run_presented(const program& p, presenter* shown);
+
+// Runs the program's steps on the presenter already installed (or the refresh hook a
+// test set) and returns the exit status; the end of the sequence is end_program.
 int run_steps(const program& p);
 
 // The check made before anything else: the working memory a run needs, its presenter's

@@ -8,18 +8,23 @@
 
 #include "display/display.h"
 #include "machine/keyboard_queue.h"
+#include "platform/pacer.h"
 
 namespace platform {
 namespace {
 
 constexpr machine::dots refresh = machine::dots_per_refresh;
+// The wall time an unseen run may take before the viewer's keys come first again: a
+// jump's, and the chapters' (about 25 ms for korvan5 natively, 50 ms in a browser).
+constexpr std::chrono::milliseconds longest_unseen_wait{1000};
+constexpr std::chrono::milliseconds longest_chapters_wait{400};
 
 void drop_output(std::string_view) {}
 
-void apply(const run_setup& setup, bool shown) {
-  services::set_redirection(setup.input_redirected, setup.output_redirected);
-  services::set_screen_watched(setup.screen_watched);
-  services::set_standard_output_sink(shown ? setup.sink : drop_output);
+// The run started in its surroundings, its standard output dropped while it is unseen.
+void start_unseen(const program& p, run_surroundings surroundings) {
+  surroundings.output = drop_output;
+  start_run(p.identity, surroundings);
 }
 
 // The logged keys of a run made again, each pushed at the first operation or key poll
@@ -27,6 +32,7 @@ void apply(const run_setup& setup, bool shown) {
 struct key_feed {
   const key_log* keys = nullptr;
   std::size_t next = 0;
+  bool own_hook = false;  // the operation hook is deliver_due's, taken off when done
 };
 key_feed feed;
 
@@ -34,18 +40,35 @@ void deliver_due(machine::dots now) {
   if (!feed.keys) return;
   while (feed.next < feed.keys->size() && (*feed.keys)[feed.next].time <= now)
     machine::push_key((*feed.keys)[feed.next++].key);
+  // A run with no key left to type goes on without an operation hook, a third faster.
+  if (feed.own_hook && feed.next == feed.keys->size()) {
+    feed.own_hook = false;
+    machine::set_operation_hook(nullptr);
+  }
+}
+
+// The keys of a run, typed by the operation hook while any is left.
+void feed_keys(const key_log& keys) {
+  feed = {&keys, 0, !keys.empty()};
+  machine::set_operation_hook(keys.empty() ? nullptr : deliver_due);
 }
 
 // The unseen run reached its moment.
 struct unseen_stop {};
 
-// Shows nothing and waits for nothing: types the logged keys and stops at a moment.
+// Shows nothing and waits for nothing: types the logged keys and stops at a moment, or
+// at a wall time.
 struct unseen_presenter final : presenter {
   std::optional<machine::dots> until;
+  std::optional<wall_clock::time_point> deadline;
   void present(const display::display_state&, machine::dots refresh_time) override {
     if (until && refresh_time >= *until) throw unseen_stop{};
+    if (deadline && wall_clock::now() > *deadline) throw unseen_stop{};
   }
-  void pump() override { deliver_due(machine::virtual_now()); }
+  void pump() override {
+    deliver_due(machine::virtual_now());
+    if (deadline && wall_clock::now() > *deadline) throw unseen_stop{};
+  }
 };
 
 // Everything an unseen run installed comes off again, however it ends.
@@ -98,7 +121,7 @@ class timeline_presenter;
 struct live_timeline {
   bool active = false;
   const program* p = nullptr;
-  run_setup setup;
+  run_surroundings surroundings;
   key_log keys;
   chapter_table table;
   key_log table_keys;  // the log the chapters were found with
@@ -115,19 +138,27 @@ live_timeline live;
 class timeline_presenter final : public presenter {
  public:
   timeline_presenter(presenter& shown, machine::dots moment, bool paused)
-      : shown_(shown), moment_(moment), paused_(paused) {}
+      : shown_(shown),
+        moment_(moment),
+        paused_(paused),
+        deadline_(wall_clock::now() + longest_unseen_wait) {}
 
   void present(const display::display_state& state, machine::dots refresh_time) override {
     if (!arrived_) {
-      if (refresh_time >= moment_) arrive(state, refresh_time);
+      if (refresh_time >= moment_ || wall_clock::now() > deadline_) arrive(state, refresh_time);
       return;
     }
-    live.on_view = refresh_time;
     shown_.present(state, refresh_time);
+    live.on_view = refresh_time;
   }
 
   void pump() override {
-    if (!arrived_) return deliver_due(machine::virtual_now());
+    if (!arrived_) {
+      deliver_due(machine::virtual_now());
+      // A jump that cannot be made in time shows where it got to (a read that waits).
+      if (wall_clock::now() <= deadline_) return;
+      arrive(display::view(), moment_of(machine::virtual_now()));
+    }
     shown_.pump();
   }
 
@@ -136,10 +167,6 @@ class timeline_presenter final : public presenter {
     if (!arrived_) settle();
     live.on_view = machine::virtual_now();
     shown_.finish(state);
-  }
-
-  services::output_sink standard_output_sink() const override {
-    return shown_.standard_output_sink();
   }
 
   // The frame at the moment goes to the presenter; from here on the run is live.
@@ -154,6 +181,7 @@ class timeline_presenter final : public presenter {
     arrived_ = false;
     moment_ = moment;
     paused_ = paused;
+    deadline_ = wall_clock::now() + longest_unseen_wait;
   }
 
   bool arriving_at_start() const { return !arrived_ && moment_ == 0; }
@@ -163,12 +191,13 @@ class timeline_presenter final : public presenter {
     arrived_ = true;
     machine::set_operation_hook(nullptr);
     feed = {};
-    services::set_standard_output_sink(live.setup.sink);
+    services::set_standard_output_sink(live.surroundings.output);
   }
 
   presenter& shown_;
   machine::dots moment_;
   bool paused_;
+  wall_clock::time_point deadline_;
   bool arrived_ = false;
 };
 
@@ -213,16 +242,14 @@ std::string clock_text(machine::dots t) {
 // ---- Unseen runs ------------------------------------------------------------------------
 
 bool run_unseen(const program& p, const key_log& keys, std::optional<machine::dots> until,
-                const run_setup& setup) {
-  start_machine(p.identity);
-  apply(setup, false);
+                const run_surroundings& surroundings) {
+  start_unseen(p, surroundings);
   if (until && moment_of(*until) == 0) return false;  // the start-up screen
   unseen_presenter unseen;
   if (until) unseen.until = moment_of(*until);
   const installed_unseen installed;
-  feed = {&keys, 0};
   install_presenter(&unseen);
-  machine::set_operation_hook(deliver_due);
+  feed_keys(keys);
   try {
     run_program_steps(p);
   } catch (const unseen_stop&) {
@@ -261,14 +288,16 @@ std::span<const phase> phases_of(const program& p) {
   return {};
 }
 
-chapter_table find_chapters(const program& p, const key_log& keys) {
+namespace {
+chapter_table chapters_within(const program& p, const key_log& keys,
+                              std::optional<wall_clock::time_point> deadline) {
   chapter_table table;
-  start_machine(p.identity);
-  apply(run_setup{}, false);
+  start_unseen(p, {.output_redirected = true});
   unseen_presenter unseen;
   unseen.until = longest_chapter_run;
+  unseen.deadline = deadline;
   const installed_unseen installed;
-  feed = {&keys, 0};
+  feed = {&keys, 0, false};
   watch = phase_watch{phases_of(p), std::vector<bool>(phases_of(p).size()), &table, 0, 0xFFFF};
   install_presenter(&unseen);
   machine::set_operation_hook(watch_phases);
@@ -280,6 +309,11 @@ chapter_table find_chapters(const program& p, const key_log& keys) {
   }
   watch = {};
   return table;
+}
+}  // namespace
+
+chapter_table find_chapters(const program& p, const key_log& keys) {
+  return chapters_within(p, keys, std::nullopt);
 }
 
 const chapter* chapter_at(const chapter_table& table, machine::dots t) {
@@ -319,13 +353,16 @@ const char* const timeline_keys_help =
     "  Home              the start\n"
     "  , and .           while paused: one refresh back, one refresh on\n";
 
-int run_on_timeline(const program& p, presenter& shown, const run_setup& setup,
+int run_on_timeline(const program& p, presenter& shown, const run_surroundings& surroundings,
                     machine::dots start) {
   live = live_timeline{};
   live.p = &p;
-  live.setup = setup;
+  live.surroundings = surroundings;
   const bool has_chapters = !phases_of(p).empty();
-  if (has_chapters) live.table = find_chapters(p, {});
+  // Host: the chapters' run and a jump get a little wall time only: a run that reads
+  // from a device or a pipe that never ends keeps the viewer's keys away while unseen.
+  // Chapters not found in time are left out, a jump not made in time shows where it got.
+  if (has_chapters) live.table = chapters_within(p, {}, wall_clock::now() + longest_chapters_wait);
   struct deactivate {
     ~deactivate() {
       machine::set_operation_hook(nullptr);
@@ -341,16 +378,14 @@ int run_on_timeline(const program& p, presenter& shown, const run_setup& setup,
   machine::dots moment = moment_of(start);
   bool paused = false;
   for (;;) {
-    start_machine(p.identity);
-    apply(setup, false);
+    start_unseen(p, surroundings);
     timeline_presenter wrapper(shown, moment, paused);
     live.wrapper = &wrapper;
     live.ended = false;
     live.asked.reset();
     live.on_view = 0;
-    feed = {&live.keys, 0};
     install_presenter(&wrapper);
-    machine::set_operation_hook(deliver_due);
+    feed_keys(live.keys);
     try {
       return run_steps(steps);
     } catch (const timeline_jump& jump) {
@@ -364,7 +399,7 @@ int run_on_timeline(const program& p, presenter& shown, const run_setup& setup,
     std::erase_if(live.keys, [&](const logged_key& k) { return k.time >= moment; });
     if (has_chapters && live.keys != live.table_keys) {
       live.active = false;
-      live.table = find_chapters(p, live.keys);
+      live.table = chapters_within(p, live.keys, wall_clock::now() + longest_chapters_wait);
       live.table_keys = live.keys;
       live.active = true;
     }

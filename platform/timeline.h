@@ -51,23 +51,14 @@ std::string clock_text(machine::dots t);
 
 // ---- Unseen runs ------------------------------------------------------------------------
 
-// How the services are set for a run, after start_machine: the same for every run of one
-// timeline, so that a run made again goes as the first went.
-struct run_setup {
-  bool input_redirected = false;
-  bool output_redirected = true;  // as korvan-record runs: no key prompt after a report
-  bool screen_watched = false;
-  // Where standard output goes while the run is shown (nullptr: the process's).
-  services::output_sink sink = nullptr;
-};
-
-// Starts the machine and runs the program unseen and unpaced up to `until` (or to its
-// end), each key pushed at the first operation or key poll at or after its time, as
+// Starts the run (start_run, in the surroundings given; by default korvan-record's: no
+// key prompt after a report) and runs the program unseen and unpaced up to `until` (or to
+// its end), each key pushed at the first operation or key poll at or after its time, as
 // korvan-record types --key. The machine is left as it stands then: display::view()
 // holds the frame at moment_of(until) when `until` is a refresh. Standard output is
 // dropped. Returns true when the program ended first.
 bool run_unseen(const program& p, const key_log& keys, std::optional<machine::dots> until,
-                const run_setup& setup = {});
+                const run_surroundings& surroundings = {.output_redirected = true});
 
 // ---- Chapters ---------------------------------------------------------------------------
 
@@ -129,7 +120,8 @@ extern const char* const timeline_keys_help;
 // Runs the program on `shown` from the moment `start`, as run_steps does, and makes the
 // viewer's jumps: a jump back is a new run from the start; a jump forward and a step on
 // run the same run on unseen. Returns the exit status.
-int run_on_timeline(const program& p, presenter& shown, const run_setup& setup,
+// Every run is made in the surroundings given (their output the presenter's).
+int run_on_timeline(const program& p, presenter& shown, const run_surroundings& surroundings,
                     machine::dots start = 0);
 
 // While run_on_timeline runs (else these do nothing, or give empty answers):

@@ -159,6 +159,7 @@ void register_error_reset(end_hook hook) { add_once(error_resets, hook); }
 void set_screen_text_sink(text_sink sink) { screen_text = sink; }
 
 void set_standard_output_sink(output_sink sink) { standard_output = sink; }
+output_sink standard_output_sink() { return standard_output; }
 
 void write_standard_output(std::string_view text) {
   if (standard_output) {

@@ -112,6 +112,9 @@ void set_screen_text_sink(text_sink sink);
 // A presenter that holds the terminal takes it over and prints the text on leaving.
 using output_sink = void (*)(std::string_view text);
 void set_standard_output_sink(output_sink sink);
+// The sink now set, so that a presenter kept over several runs can set it again after the
+// machine's start-up clears it.
+output_sink standard_output_sink();
 void write_standard_output(std::string_view text);
 
 // Whether standard input / standard output are redirected away from the keyboard and

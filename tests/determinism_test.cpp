@@ -139,9 +139,7 @@ void hash_visible_state(machine::dots) {
 }
 
 std::vector<std::uint64_t> hashed_run(const platform::program& program) {
-  platform::start_machine(program.identity);
-  services::set_standard_output_sink(fixtures::capture_output);
-  services::set_redirection(false, true);
+  fixtures::start(program.identity);
   // From the start-up state on: what an earlier run left is no frame of this one.
   changes_seen.clear();
   last_changes = display::view().visible_changes;

@@ -183,20 +183,15 @@ struct closed_run {
 };
 
 closed_run run_closing_at(const platform::program& program, machine::dots close_at) {
-  platform::start_machine(program.identity);
-  fixtures::captured_output.clear();
-  services::set_standard_output_sink(fixtures::capture_output);
-  services::set_redirection(false, true);
+  fixtures::start(program.identity);
   closing_presenter viewer;
   viewer.close_at = close_at;
-  platform::install_presenter(&viewer);
   int status = -1;
   try {
-    status = platform::run_steps(program);
+    status = platform::run_presented(program, &viewer);
   } catch (...) {
     ADD_FAILURE() << "a run closed at " << close_at << " ended by another exception";
   }
-  platform::install_presenter(nullptr);
   return {status, viewer.closed, machine::virtual_now()};
 }
 

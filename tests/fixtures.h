@@ -98,20 +98,17 @@ inline void capture_output(std::string_view text) { captured_output += text; }
 // Start-up for a program's phases: services as the runner starts them, standard output
 // collected, no key wait.
 inline void start(const services::program_identity& identity) {
-  platform::start_machine(identity);
   captured_output.clear();
-  services::set_standard_output_sink(capture_output);
-  services::set_redirection(false, true);
+  platform::start_run(identity, {.output_redirected = true, .output = capture_output});
 }
 
-// The whole program run as the executables run it, without a presenter.
-inline int run(const services::program_identity& identity, void (*steps)()) {
+// The whole program run as the executables run it, with `shown` presenting it (nullptr:
+// no presenter).
+inline int run(const services::program_identity& identity, void (*steps)(),
+               platform::presenter* shown = nullptr) {
   const platform::program program{"test", "test", identity, steps};
-  platform::start_machine(program.identity);
-  captured_output.clear();
-  services::set_standard_output_sink(capture_output);
-  services::set_redirection(false, true);
-  return platform::run_steps(program);
+  start(identity);
+  return platform::run_presented(program, shown);
 }
 
 // The text of row r (1-based) of the visible text page.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/font.h"
+#include "platform/frame_view.h"
 
 namespace {
 
@@ -215,6 +216,126 @@ TEST(ScaleTo43, PixelsStaySharp) {
       EXPECT_EQ(down[int((i + 0.5) * sy) * c.width + c.width / 2], rows.palette[i % 2]) << i;
     }
   }
+}
+
+// ---- The view: when two frames look the same, and a screen that shows nothing -----------
+
+bool same_frame(const native_frame& a, const native_frame& b) {
+  return a.width == b.width && a.height == b.height && a.indices == b.indices &&
+         a.palette == b.palette;
+}
+
+TEST(FrameView, TheKeyChangesExactlyWhereTheFrameMayChange) {
+  auto text = blank_state(text_80);
+  text->text_pages[0][0] = {'A', 0x87};  // blinking
+  text->cursor_visible = true;
+  text->cursor_row = 2;
+  text->cursor_column = 3;
+  auto graphics = blank_state(mode_13);
+  graphics->cursor_row = 2;
+  const struct {
+    const char* what;
+    display_state* state;
+    void (*change)(display_state&);
+    machine::dots later;
+    bool differs;
+  } cases[] = {
+      {"text, the same phase", text.get(), [](display_state&) {}, 7 * dots_per_refresh, false},
+      {"text, the cursor's phase", text.get(), [](display_state&) {}, 8 * dots_per_refresh, true},
+      {"text, the blink's phase", text.get(), [](display_state&) {}, 16 * dots_per_refresh, true},
+      {"text, the cursor moved", text.get(), [](display_state& s) { s.cursor_column = 4; }, 0,
+       true},
+      {"text, the cursor hidden", text.get(), [](display_state& s) { s.cursor_visible = false; }, 0,
+       true},
+      {"graphics, a later refresh", graphics.get(), [](display_state&) {}, 99 * dots_per_refresh,
+       false},
+      {"graphics, the cursor moved", graphics.get(), [](display_state& s) { s.cursor_row = 9; }, 0,
+       false},
+      {"graphics, a visible change", graphics.get(),
+       [](display_state& s) {
+         s.mode13_window[5] = 3;
+         ++s.visible_changes;
+       },
+       0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const display_state before = *c.state;
+    display_state after = before;
+    c.change(after);
+    const bool key_differs =
+        platform::key_of_view(before, 0) != platform::key_of_view(after, c.later);
+    EXPECT_EQ(key_differs, c.differs);
+    // A key that stays means a frame that stays; a frame that changes changes the key.
+    if (!key_differs) {
+      EXPECT_TRUE(
+          same_frame(platform::render_native(before, 0), platform::render_native(after, c.later)));
+    }
+  }
+}
+
+TEST(FrameView, APageOfOneColourShowsThatColour) {
+  const struct {
+    const char* what;
+    const display::mode_description* mode;
+    void (*paint)(display_state&);
+    std::optional<std::uint8_t> colour;
+  } cases[] = {
+      {"mode 13 all 5", &mode_13, [](display_state& s) { s.mode13_window.fill(5); }, 5},
+      {"mode 13, one pixel other", &mode_13,
+       [](display_state& s) {
+         s.mode13_window.fill(5);
+         s.mode13_window[63999] = 6;
+       },
+       std::nullopt},
+      {"mode 13, past the screen", &mode_13,
+       [](display_state& s) {
+         s.mode13_window.fill(0);
+         s.mode13_window[64000] = 6;
+       },
+       0},
+      {"mode 9, the visible page", &mode_9,
+       [](display_state& s) {
+         for (auto& page : s.mode9_pages) page.fill(0);
+         s.mode9_pages[1][0] = 4;  // not shown
+         s.visible_page = 0;
+       },
+       0},
+      {"text, blanks of every kind on blue", &text_80,
+       [](display_state& s) {
+         s.text_pages[0].fill({' ', 0x17});
+         s.text_pages[0][1] = {0, 0x1F};
+         s.text_pages[0][2] = {255, 0x94};
+       },
+       1},
+      {"text, a character", &text_80,
+       [](display_state& s) {
+         s.text_pages[0][79] = {'x', 0x07};
+       },
+       std::nullopt},
+      {"text, another background", &text_80,
+       [](display_state& s) {
+         s.text_pages[0][1999] = {' ', 0x10};
+       },
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = blank_state(*c.mode);
+    c.paint(*s);
+    EXPECT_EQ(platform::single_colour_shown(*s), c.colour);
+    EXPECT_EQ(platform::shows_nothing(*s), c.colour == 0);
+  }
+  display_state none{};
+  EXPECT_TRUE(platform::shows_nothing(none));
+}
+
+TEST(FrameView, TheScreenAfterTheEndGoesOnWithTheWallClock) {
+  const auto begun = platform::wall_clock::now() - std::chrono::seconds(2);
+  const machine::dots end = 5 * dots_per_refresh;
+  const machine::dots later = platform::time_after_end(end, begun);
+  EXPECT_GE(later, end + 2 * machine::dots_per_second);
+  EXPECT_LT(later, end + 3 * machine::dots_per_second);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 # The include arrows point down only: programs -> display -> services -> machine, and
 # whatever shows or records the model (platform/, tools/) sits above them all. A folder
 # may include its own headers and those of the folders it lists here, never more; SDL,
-# the terminal presenter's, the window's and the browser's headers stay in their own
-# corners (the browser's module in web/ uses the browser's presenter).
+# Xlib, the terminal presenter's, the window's and the browser's headers stay in their
+# own corners (the browser's module in web/ uses the browser's presenter).
 #   layering_test.sh SOURCE_DIR
 set -uo pipefail
 cd "$1"
@@ -20,8 +20,10 @@ rules=(
   "platform/terminal|platform/|display/|services/|machine/"
   "platform/window|platform/|display/|services/|machine/"
   "platform/web|platform/|display/|services/|machine/"
+  "platform/x11|platform/|display/|services/|machine/"
   "web|platform/|korvan5/|korvan4/|display/|services/|machine/"
   "tools|tools/|platform/|display/|services/|machine/|korvan5/|korvan4/"
+  "saver|saver/|platform/|display/|services/|machine/|korvan5/|korvan4/"
   "assets|assets/|tools/|platform/|display/|services/|machine/"
   "packaging|assets/|platform/|display/|services/|machine/"
 )
@@ -32,7 +34,8 @@ check_folder() {
   files=$(find "$folder" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
   for file in $files; do
     # The programs' main files start them on the platform: they are the executables.
-    case "$file" in korvan5/main.cpp|korvan4/main.cpp|platform/play.cpp) continue ;; esac
+    # So is the saver's, which chooses among the presenters as play.cpp does.
+    case "$file" in korvan5/main.cpp|korvan4/main.cpp|platform/play.cpp|saver/saver.cpp) continue ;; esac
     while IFS= read -r line; do
       header=${line#*\"}
       header=${header%%\"*}
@@ -48,6 +51,10 @@ check_folder() {
     done < <(grep -E '^\s*#\s*include\s*"' "$file")
     if [[ $folder != platform/window ]] && grep -qE '^\s*#\s*include\s*[<"]SDL' "$file"; then
       echo "$file includes SDL, which only the window may use"
+      status=1
+    fi
+    if [[ $folder != platform/x11 ]] && grep -qE '^\s*#\s*include\s*[<"]X11/' "$file"; then
+      echo "$file includes Xlib, which only platform/x11/ may use"
       status=1
     fi
   done

@@ -63,4 +63,28 @@ TEST(Pacer, APauseIsTakenOutOfThePace) {
   EXPECT_LT(p.anchor, anchor + 6s);
 }
 
+TEST(Pacer, TheHoldWaitsUntilThePauseEndsAndTakesItsTimeOut) {
+  pace p;
+  settle_pace(p, 0);
+  const auto anchor = p.anchor;
+  int waits = 0;
+  platform::hold_while_paused(p, [&] {
+    EXPECT_TRUE(p.paused);
+    if (waits == 0) p.paused_at -= 5s;  // as if the first wait had lasted five seconds
+    return ++waits < 3;
+  });
+  EXPECT_EQ(waits, 3);
+  EXPECT_FALSE(p.paused);
+  EXPECT_GE(p.anchor, anchor + 5s);
+  EXPECT_LT(p.anchor, anchor + 6s);
+}
+
+TEST(Pacer, AHoldEndedByTheViewerStillResumesThePace) {
+  pace p;
+  settle_pace(p, 0);
+  struct quit {};
+  EXPECT_THROW(platform::hold_while_paused(p, []() -> bool { throw quit{}; }), quit);
+  EXPECT_FALSE(p.paused);
+}
+
 }  // namespace

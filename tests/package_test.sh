@@ -39,7 +39,7 @@ prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 installed=$root$prefix
 data=$installed/share/korvan/data
 
-for program in korvan5 korvan4 korvan-record; do
+for program in korvan5 korvan4 korvan-record korvan-saver; do
   [ -x "$installed/bin/$program" ] || fail "no executable $prefix/bin/$program"
   file "$installed/bin/$program" | grep -q 'not stripped' && fail "$program is not stripped"
   said=$(timeout 10 "$installed/bin/$program" --version 2>&1 </dev/null)
@@ -57,6 +57,19 @@ for name in ovntro1.pic ovntro.pic descene1.pic loading.pic korvan5.scr ice.map 
 done
 [ -f "$installed/share/doc/korvan/changelog.Debian.gz" ] || fail "no changelog.Debian.gz"
 
+# korvan-saver where Debian's XScreenSaver finds its hacks and their settings.
+hack=$root$prefix/libexec/xscreensaver/korvan-saver
+[ "$(readlink -f "$hack")" = "$(readlink -f "$installed/bin/korvan-saver")" ] ||
+  fail "$prefix/libexec/xscreensaver/korvan-saver is not the installed korvan-saver"
+settings=$installed/share/xscreensaver/config/korvan-saver.xml
+if [ ! -f "$settings" ]; then
+  fail "no $prefix/share/xscreensaver/config/korvan-saver.xml"
+else
+  report=$(xmllint --noout "$settings" 2>&1) || fail "korvan-saver.xml is not XML: $report"
+  [ "$(xmllint --xpath 'string(/screensaver/@name)' "$settings")" = korvan-saver ] ||
+    fail "korvan-saver.xml does not name the hack korvan-saver"
+fi
+
 # Every absolute path under the prefix that a shown page or a menu entry names must be
 # in the package.
 check_paths() {
@@ -67,7 +80,7 @@ check_paths() {
 }
 
 # ---- Manual pages: shown by man without a warning of groff -ww ---------------------------
-for page in man6/korvan5.6 man6/korvan4.6 man1/korvan-record.1; do
+for page in man6/korvan5.6 man6/korvan4.6 man1/korvan-record.1 man6/korvan-saver.6; do
   file=$installed/share/man/$page.gz
   [ -f "$file" ] || { fail "no manual page $page.gz"; continue; }
   shown=$(MANWIDTH=100 LC_ALL=C.UTF-8 man --warnings=w -l "$file" 2>"$scratch/man.err")

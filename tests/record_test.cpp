@@ -500,17 +500,14 @@ struct run_result {
 
 run_result run_tiny(const tools::capture_settings& settings) {
   const platform::program program{"tiny", "tiny", {"TINY    "}, tiny_program};
-  platform::start_machine(program.identity);
-  services::set_redirection(false, true);
+  platform::start_run(program.identity, {.output_redirected = true});
   tools::capture_presenter capture(settings);
   current_capture = &capture;
-  platform::install_presenter(&capture);
   machine::set_operation_hook(capture_after_operation);
   tools::watch_program_end(&capture);
   capture.capture(display::view(), 0);
-  platform::run_steps(program);
+  platform::run_presented(program, &capture);
   machine::set_operation_hook(nullptr);
-  platform::install_presenter(nullptr);
   tools::watch_program_end(nullptr);
   capture.close(machine::virtual_now(), true);
   return {capture.frames_captured(), machine::virtual_now()};

@@ -191,7 +191,7 @@ int run_live(const platform::program& p, const fs::path& data, scripted_presente
              dots start = 0) {
   const fs::path previous = fs::current_path();
   fs::current_path(data);
-  const int status = platform::run_on_timeline(p, shown, platform::run_setup{}, start);
+  const int status = platform::run_on_timeline(p, shown, {.output_redirected = true}, start);
   fs::current_path(previous);
   return status;
 }

@@ -95,9 +95,7 @@ std::string played(const services::program_identity& identity, void (*steps)()) 
   write_data();
   sequence = {};
   const platform::program program{"test", "test", identity, steps};
-  platform::start_machine(program.identity);
-  services::set_standard_output_sink(fixtures::capture_output);
-  services::set_redirection(false, true);
+  fixtures::start(program.identity);
   machine::set_refresh_hook(hash_visible_frame);
   platform::run_steps(program);
   machine::set_refresh_hook(nullptr);

@@ -4,70 +4,26 @@
 // "text", the text screen's yellow must be on the screen instead.
 //   xwd_colours DUMP [text]
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <string_view>
-#include <vector>
 
-namespace {
+#include "tests/xwd_dump.h"
 
-struct colour {
-  int red, green, blue;
-};
-
-std::uint32_t big_endian(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
-         std::uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
-int shift_of(std::uint32_t mask) {
-  int s = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++s;
-  }
-  return s;
-}
-
-}  // namespace
+using xwd::colour;
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const bool text = argc > 2 && std::string_view(argv[2]) == "text";
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), {}};
-  if (b.size() < 100) {
-    std::fprintf(stderr, "no dump\n");
+  xwd::dump dump;
+  std::string why_not;
+  if (!xwd::read_dump(argv[1], dump, why_not)) {
+    std::fprintf(stderr, "%s\n", why_not.c_str());
     return 1;
   }
-  auto field = [&](int i) { return big_endian(b, 4 * i); };
-  const std::uint32_t header_size = field(0), format = field(2), width = field(4),
-                      height = field(5), byte_order = field(7), bits_per_pixel = field(11),
-                      bytes_per_line = field(12), red_mask = field(14), green_mask = field(15),
-                      blue_mask = field(16), colour_count = field(19);
-  if (format != 2 || (bits_per_pixel != 32 && bits_per_pixel != 24)) {
-    std::fprintf(stderr, "unexpected dump format %u/%u\n", format, bits_per_pixel);
-    return 1;
-  }
-  const std::size_t data = header_size + colour_count * 12;
-  if (data + std::size_t(bytes_per_line) * height > b.size()) {
-    std::fprintf(stderr, "truncated dump\n");
-    return 1;
-  }
-  auto at = [&](int x, int y) {
-    const std::size_t p = data + std::size_t(y) * bytes_per_line + x * (bits_per_pixel / 8);
-    std::uint32_t v = 0;
-    for (int i = 0; i < int(bits_per_pixel / 8); ++i) {
-      v |= std::uint32_t(b[p + i])
-           << (byte_order == 0 ? 8 * i : 8 * (int(bits_per_pixel / 8) - 1 - i));
-    }
-    return colour{int((v & red_mask) >> shift_of(red_mask)),
-                  int((v & green_mask) >> shift_of(green_mask)),
-                  int((v & blue_mask) >> shift_of(blue_mask))};
-  };
+  const int width = dump.width, height = dump.height;
+  auto at = [&](int x, int y) { return dump.at(x, y); };
 
   // The lit area: every pixel that is not black.
   int left = width, right = -1, top = height, bottom = -1;
@@ -97,7 +53,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int w = right - left + 1, h = bottom - top + 1;
-  std::printf("lit area %dx%d at %d,%d on a %ux%u screen\n", w, h, left, top, width, height);
+  std::printf("lit area %dx%d at %d,%d on a %dx%d screen\n", w, h, left, top, width, height);
   int failures = 0;
   if (std::abs(w * 3 - h * 4) > 4) {
     std::fprintf(stderr, "not 4:3\n");

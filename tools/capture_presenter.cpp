@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "display/display_state.h"
+#include "platform/frame_view.h"
 #include "platform/timeline.h"
 #include "services/errors.h"
-#include "tools/gif_writer.h"
-#include "tools/scaled_picture.h"
-#include "tools/video_writer.h"
-#include "tools/y4m_writer.h"
 
 namespace tools {
 namespace {
@@ -40,120 +38,35 @@ void note_end_of_program() {
 
 }  // namespace
 
-bool screen_is_blank(const display::display_state& state) {
-  const std::span<const std::uint8_t> bytes = visible_bytes(state);
-  if (state.mode->mode != 0)
-    return std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0;
-  const auto& cells = state.text_pages[state.visible_page];
-  const std::size_t count = bytes.size() / 2;
-  const int background = cells[0].attribute >> 4 & 7;
-  for (std::size_t i = 0; i < count; ++i) {
-    const display::text_cell cell = cells[i];
-    if (cell.character != 0 && cell.character != ' ' && cell.character != 255) return false;
-    if ((cell.attribute >> 4 & 7) != background) return false;
-  }
-  return true;
-}
-
 void watch_program_end(capture_presenter* capture) {
   watched = capture;
   if (capture) services::register_close_hook(note_end_of_program);
 }
 
-// ---- The GIF: a picture per tick of 2 cs ------------------------------------------------
-
-struct capture_presenter::gif_stream {
-  gif_writer writer;
-  scaled_picture picture;
-  std::int64_t next_tick = 0;
-  long shown_generation = -1;
-
-  gif_stream(const std::string& path, int width, int height, bool loop)
-      : writer(path, width, height, 0, loop), picture(make_scaled_picture(width, height)) {}
-
-  void show(std::int64_t tick, const platform::native_frame& frame, long generation) {
-    if (generation == shown_generation) return;
-    shown_generation = generation;
-    const platform::pixel_rect changed = show_frame(picture, frame);
-    if (!changed.empty()) writer.add(picture.pixels, changed, tick * gif_tick_centiseconds);
-  }
-
-  // Ticks whose moments come before `time` show the frame on view until then.
-  void advance_to(machine::dots time, const platform::native_frame& frame, long generation) {
-    if (gif_tick_moment(next_tick) >= time) return;
-    show(next_tick, frame, generation);
-    // The first tick whose moment is at or after `time`.
-    const machine::dots tick = gif_tick_centiseconds * dots_per_centisecond;
-    next_tick = std::max(next_tick + 1, (time - dots_per_centisecond + tick - 1) / tick);
-  }
-
-  void close(machine::dots end, int hold_centiseconds, const platform::native_frame& frame,
-             long generation) {
-    advance_to(end, frame, generation);
-    const std::int64_t ticks =
-        std::max<std::int64_t>(1, gif_ticks_in(end) + hold_centiseconds / gif_tick_centiseconds);
-    // The last tick shows the screen at the end.
-    show(std::min(next_tick, ticks - 1), frame, generation);
-    show(ticks - 1, frame, generation);
-    writer.finish(ticks * gif_tick_centiseconds);
-  }
-};
-
-// ---- The videos: a picture per frame of the rate ----------------------------------------
-
-struct capture_presenter::video_stream {
-  frame_rate rate;
-  std::unique_ptr<y4m_writer> y4m;
-  std::unique_ptr<video_writer> file;
-  scaled_picture picture;
-  std::int64_t next = 0;
-  long shown_generation = -1;
-
-  void emit(const platform::native_frame& frame, long generation) {
-    platform::pixel_rect changed{};
-    if (generation != shown_generation) {
-      changed = show_frame(picture, frame);
-      shown_generation = generation;
-    }
-    if (y4m) y4m->add(picture.pixels, changed);
-    if (file) file->add(picture.pixels, changed);
-    ++next;
-  }
-
-  void advance_to(machine::dots time, const platform::native_frame& frame, long generation) {
-    while (!shown_by(rate, time, next)) emit(frame, generation);
-  }
-
-  void close(machine::dots end, int hold_centiseconds, const platform::native_frame& frame,
-             long generation) {
-    advance_to(end, frame, generation);
-    const std::int64_t total = pictures_in(rate, end + hold_centiseconds * dots_per_centisecond);
-    while (next < total) emit(frame, generation);
-    if (y4m) y4m->finish();
-    if (file) file->finish();
-  }
-};
-
 // ---- The presenter ---------------------------------------------------------------------
 
+namespace {
+
+// Where the outputs are made: one line a kind, in the order they are opened (the
+// folders first) and completed.
+recorder_outputs make_outputs(const capture_settings& s) {
+  recorder_outputs made;
+  if (!s.png_folder.empty() || !s.text_folder.empty())
+    made.push_back(make_frame_file_output(s.png_folder, s.text_folder, s.threads));
+  if (!s.gif_path.empty())
+    made.push_back(make_gif_output(s.gif_path, s.width, s.height, !s.gif_once));
+  if (!s.y4m_path.empty())
+    made.push_back(make_y4m_output(s.y4m_path, s.width, s.height, s.video_rate));
+  if (!s.video_path.empty())
+    made.push_back(make_video_output(s.video_path, s.width, s.height, s.video_rate, s.threads));
+  return made;
+}
+
+}  // namespace
+
 capture_presenter::capture_presenter(capture_settings settings_)
-    : settings(std::move(settings_)),
-      files(settings.png_folder, settings.text_folder, settings.threads) {
-  if (!settings.gif_path.empty())
-    gif = std::make_unique<gif_stream>(settings.gif_path, settings.width, settings.height,
-                                       !settings.gif_once);
-  if (!settings.y4m_path.empty() || !settings.video_path.empty()) {
-    video = std::make_unique<video_stream>();
-    video->rate = settings.video_rate;
-    video->picture = make_scaled_picture(settings.width, settings.height);
-    if (!settings.y4m_path.empty())
-      video->y4m = std::make_unique<y4m_writer>(settings.y4m_path, settings.width, settings.height,
-                                                settings.video_rate);
-    if (!settings.video_path.empty())
-      video->file =
-          std::make_unique<video_writer>(settings.video_path, settings.width, settings.height,
-                                         settings.video_rate, settings.threads);
-  }
+    : settings(std::move(settings_)), outputs(make_outputs(settings)) {
+  for (const auto& output : outputs) takes_pictures = takes_pictures || output->takes_pictures();
 }
 
 capture_presenter::~capture_presenter() {
@@ -161,11 +74,10 @@ capture_presenter::~capture_presenter() {
 }
 
 void capture_presenter::render(const display::display_state& state, machine::dots time) {
-  // A graphics page shows the same picture until something visible changes; a text
-  // screen also changes with time (the blink and the cursor).
-  if (rendered && state.visible_changes == rendered_changes && state.mode->mode != 0) return;
+  const platform::view_key key = platform::key_of_view(state, time);
+  if (rendered && key == rendered_key) return;
   platform::native_frame next = platform::render_native(state, time);
-  rendered_changes = state.visible_changes;
+  rendered_key = key;
   if (rendered && next.width == native.width && next.height == native.height &&
       next.indices == native.indices && next.palette == native.palette)
     return;
@@ -205,7 +117,8 @@ void capture_presenter::keep_visible_content(const display::display_state& state
 }
 
 void capture_presenter::capture_files(const display::display_state& state, machine::dots time) {
-  files.add(frame_number, time, state, native, generation);
+  for (const auto& output : outputs)
+    output->take_frame(frame_number, time, state, {native, generation});
   captured_any = true;
   captured_changes = state.visible_changes;
   captured_generation = generation;
@@ -224,10 +137,8 @@ void capture_presenter::capture(const display::display_state& state, machine::do
 }
 
 void capture_presenter::deliver(machine::dots time, const platform::native_frame& frame) {
-  if (delivered_any) {
-    if (gif) gif->advance_to(time, on_view, on_view_generation);
-    if (video) video->advance_to(time, on_view, on_view_generation);
-  }
+  if (delivered_any)
+    for (const auto& output : outputs) output->advance_to(time, {on_view, on_view_generation});
   on_view = frame;
   ++on_view_generation;
   delivered_any = true;
@@ -243,10 +154,10 @@ machine::dots capture_presenter::shown_at(machine::dots time) const {
 }
 
 void capture_presenter::feed(const display::display_state& state, machine::dots run_time) {
-  if ((!gif && !video) || generation == fed_generation) return;
+  if (!takes_pictures || generation == fed_generation) return;
   const machine::dots time = shown_at(run_time);
   fed_generation = generation;
-  if (screen_is_blank(state)) {
+  if (platform::single_colour_shown(state).has_value()) {
     if (held_blank.size() >= held_blank_limit) release_held();
     held_blank.push_back({time, native});
     return;
@@ -301,30 +212,26 @@ void capture_presenter::finish(const display::display_state& state) {
 }
 
 void capture_presenter::close(machine::dots end_time, bool program_ended) {
-  files.finish();
-  if (!gif && !video) return;
   // A run that ends blank ends where the screen went blank, holding what was there.
   machine::dots end = shown_at(end_time);
-  if (!delivered_any)
-    release_held();
-  else if (!held_blank.empty())
-    end = held_blank.front().time;
-  held_blank.clear();
+  if (takes_pictures) {
+    if (!delivered_any)
+      release_held();
+    else if (!held_blank.empty())
+      end = held_blank.front().time;
+    held_blank.clear();
+  }
   const int hold = program_ended ? end_hold_centiseconds : 0;
-  if (gif) {
-    gif->close(end, hold, on_view, on_view_generation);
-    summaries.push_back(
-        {settings.gif_path, gif->writer.length() / 100.0, gif->writer.frames_written()});
-  }
-  if (video) {
-    video->close(end, hold, on_view, on_view_generation);
-    const double seconds = static_cast<double>(video->next) * video->rate.denominator /
-                           static_cast<double>(video->rate.numerator);
-    if (video->y4m)
-      summaries.push_back({settings.y4m_path, seconds, static_cast<long>(video->next)});
-    if (video->file)
-      summaries.push_back({settings.video_path, seconds, static_cast<long>(video->next)});
-  }
+  for (const auto& output : outputs) output->close(end, hold, {on_view, on_view_generation});
+}
+
+std::vector<std::string> capture_presenter::summary(const run_figures& run) const {
+  std::vector<std::string> lines;
+  for (const bool pictures : {true, false})
+    for (const auto& output : outputs)
+      if (output->takes_pictures() == pictures)
+        for (std::string& line : output->summary(run)) lines.push_back(std::move(line));
+  return lines;
 }
 
 }  // namespace tools

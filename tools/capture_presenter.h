@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
-#include "tools/frame_files.h"
 #include "tools/picture_times.h"
+#include "tools/recorder_output.h"
 
 namespace tools {
 
@@ -45,13 +46,6 @@ struct capture_settings {
 // this long, as the screen stayed after a program on the PC.
 constexpr int end_hold_centiseconds = 300;
 
-// What one output came to, for the summary line.
-struct output_summary {
-  std::string path;
-  double seconds;  // what it lasts when played
-  long pictures;
-};
-
 class capture_presenter : public platform::presenter {
  public:
   // Opens every output; throws platform::output_failure when one cannot be written.
@@ -79,14 +73,13 @@ class capture_presenter : public platform::presenter {
 
   long frames_captured() const { return frame_number; }
   long text_frames_captured() const { return text_frames; }
-  const std::vector<output_summary>& outputs() const { return summaries; }
+  // What each output came to: a line per file or folder, those of the pictures first.
+  std::vector<std::string> summary(const run_figures& run) const;
 
   // Runs whenever the program polls the keyboard (the tool's key list).
   std::function<void()> on_pump;
 
  private:
-  struct gif_stream;
-  struct video_stream;
   struct held_frame {
     machine::dots time;
     platform::native_frame frame;
@@ -105,13 +98,12 @@ class capture_presenter : public platform::presenter {
   machine::dots shown_at(machine::dots time) const;
 
   capture_settings settings;
-  frame_files files;
-  std::unique_ptr<gif_stream> gif;
-  std::unique_ptr<video_stream> video;
+  recorder_outputs outputs;
+  bool takes_pictures = false;  // some output does
 
   platform::native_frame native;
   bool rendered = false;
-  std::uint64_t rendered_changes = 0;
+  platform::view_key rendered_key;
   long generation = 0;  // grows whenever the rendered frame differs from the one before
 
   // The frame files: what was captured last.
@@ -136,13 +128,8 @@ class capture_presenter : public platform::presenter {
   long fed_generation = -1;
   std::vector<held_frame> held_blank;
 
-  std::vector<output_summary> summaries;
   platform::pace pace;
 };
-
-// Whether the visible page shows nothing: one colour everywhere, or on a text screen
-// only blank characters on one background (the cursor aside).
-bool screen_is_blank(const display::display_state& state);
 
 // Makes `capture` see the screen as each program leaves it, before the end of the program
 // puts back the start-up screen; nullptr stops it.

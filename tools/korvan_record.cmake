@@ -17,6 +17,10 @@ add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/yuv420.cpp
   ${CMAKE_CURRENT_LIST_DIR}/y4m_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_kind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recorder_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_file_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gif_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture_presenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recording.cpp)
 target_link_libraries(capture PUBLIC korvan5_program korvan4_program platform png_writer GIF::GIF

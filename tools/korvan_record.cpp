@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -282,17 +281,6 @@ options parse_options(int argc, char** argv) {
 void to_standard_error(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 void discard(std::string_view) {}
 
-std::string readable_size(long long bytes) {
-  char text[32];
-  if (bytes < 1000 * 1000)
-    std::snprintf(text, sizeof text, "%.1f KB", bytes / 1e3);
-  else if (bytes < 1000LL * 1000 * 1000)
-    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
-  else
-    std::snprintf(text, sizeof text, "%.2f GB", bytes / 1e9);
-  return text;
-}
-
 // How many files the frame outputs will write: the same run without them.
 long files_to_write(const tools::recording_request& request) {
   tools::recording_request counting = request;
@@ -339,25 +327,13 @@ int record(options& o) {
                    files, o.capture.every_change ? " (one for every visible change)" : "");
   }
 
-  const auto began = std::chrono::steady_clock::now();
   const tools::recording_result run = tools::record_run(request);
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double wall = run.wall_seconds;
   const double seconds = machine::to_seconds(run.end);
   const double speed = wall > 0 ? seconds / wall : 0;
 
-  for (const tools::output_summary& out : run.outputs) {
-    struct stat st {};
-    const std::string size =
-        out.path != "-" && stat(out.path.c_str(), &st) == 0 ? readable_size(st.st_size) + ", " : "";
-    std::fprintf(stderr,
-                 "korvan-record: %s: %s%.2f s long, %ld pictures, recorded at %.1fx real time\n",
-                 out.path.c_str(), size.c_str(), out.seconds, out.pictures, speed);
-  }
-  for (const std::string* folder : {&o.capture.png_folder, &o.capture.text_folder})
-    if (!folder->empty())
-      std::fprintf(stderr, "korvan-record: %s/: %ld frames\n", folder->c_str(),
-                   folder == &o.capture.png_folder ? run.frames : run.text_frames);
+  for (const std::string& line : run.outputs)
+    std::fprintf(stderr, "korvan-record: %s\n", line.c_str());
   // The range recorded, when one was asked for.
   std::string range;
   if (o.from || o.until) {

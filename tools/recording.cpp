@@ -70,16 +70,15 @@ const platform::program* program_named(const std::string& name) {
 }
 
 recording_result record_run(const recording_request& request) {
+  const auto began = std::chrono::steady_clock::now();
   capture_presenter capture(request.capture);
-  platform::start_machine(request.program->identity);
   // Keys come from the request alone; an error report must never wait for one.
-  services::set_redirection(false, true);
-  services::set_standard_output_sink(request.program_output);
+  platform::start_run(request.program->identity,
+                      {.output_redirected = true, .output = request.program_output});
 
   installed_run installed;
   run = run_state{&capture, &request.keys, 0, request.until, request.progress, 0, {}};
   capture.on_pump = [] { deliver_due_keys(machine::virtual_now()); };
-  platform::install_presenter(&capture);
   machine::set_operation_hook(after_operation);
   watch_program_end(&capture);
   // The start-up screen is the frame at 0.
@@ -87,18 +86,20 @@ recording_result record_run(const recording_request& request) {
 
   recording_result result;
   try {
-    result.status = platform::run_steps(*request.program);
+    result.status = platform::run_presented(*request.program, &capture);
   } catch (const run_stopped&) {
     result.stopped = true;
   }
   machine::set_operation_hook(nullptr);
-  platform::install_presenter(nullptr);
   std::fflush(stdout);
   result.end = result.stopped ? *request.until : machine::virtual_now();
   capture.close(result.end, !result.stopped);
   result.frames = capture.frames_captured();
   result.text_frames = capture.text_frames_captured();
-  result.outputs = capture.outputs();
+  result.wall_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double seconds = machine::to_seconds(result.end);
+  result.outputs = capture.summary({result.wall_seconds > 0 ? seconds / result.wall_seconds : 0});
   return result;
 }
 

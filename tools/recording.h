@@ -32,9 +32,10 @@ struct recording_result {
   int status = 0;        // the program's exit status
   bool stopped = false;  // by `until`
   machine::dots end = 0;
-  long frames = 0;       // frame files' frames
-  long text_frames = 0;  // of them on a text screen
-  std::vector<output_summary> outputs;
+  long frames = 0;                   // frame files' frames
+  long text_frames = 0;              // of them on a text screen
+  double wall_seconds = 0;           // the run and its outputs took on the host
+  std::vector<std::string> outputs;  // a summary line per file or folder
 };
 
 // korvan5 or korvan4 by name; nullptr for any other name.

@@ -1,6 +1,7 @@
-// The web build's figures in the system's headless Chromium: what a visitor downloads
-// (gzipped), the time from the click on Start to the first picture, and the unpaced
-// speed of both programs (bench.html). Not a test: it prints figures and their limits.
+// The web build's figures in the system's headless Chromium (KORVAN_BROWSER=firefox: in
+// its Firefox): what a visitor downloads (gzipped), the time from the click on Start to
+// the first picture, and the unpaced speed of both programs (bench.html). Not a test: it
+// prints figures and their limits.
 //   node web/benchmark.mjs [SITE]      (default build-web/web/site)
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -39,12 +40,41 @@ try {
     row(`${program}: click to first picture (median of 5)`, median("picture").toFixed(0) + " ms",
       "1000 ms", median("picture") <= 1000);
   }
+  // A jump back to near the end, paused: the run made again from the start, from the
+  // seek to its frame on the page (median of 5).
+  const jumps = {};
+  for (const program of ["korvan5", "korvan4"]) {
+    const page = await startPage(browser, `${server.url}/index.html?program=${program}&t=3`);
+    await page.waitForFunction(() => window.korvanPage.timing.momentsShown > 0, null, { polling: 10 });
+    await page.keyboard.press("Control+p");
+    await page.waitForFunction(() => window.korvanPage.state === "paused", null, { polling: 10 });
+    const length = (await page.evaluate(() => window.korvanPage.timeline())).length;
+    const times = [];
+    for (let i = 0; i < 6; ++i) {
+      const before = await page.evaluate(() => window.korvanPage.timing.momentsShown);
+      // Forward to the end first, then the measured jump back a second before it.
+      await page.evaluate((t) => window.korvanPage.seek(t), i % 2 ? length - 1 : length - 0.1);
+      await page.waitForFunction((n) => window.korvanPage.timing.momentsShown > n, before,
+        { polling: 5 });
+      if (i % 2) times.push(await page.evaluate(() => window.korvanPage.timing.lastJumpMs));
+    }
+    await page.close();
+    jumps[program] = times.sort((a, b) => a - b)[1];
+    row(`${program}: a jump back to its last second, seek to frame (median of 3)`,
+      jumps[program].toFixed(0) + " ms", "200 ms", jumps[program] <= 200);
+  }
   const page = await browser.newPage();
   await page.goto(`${server.url}/bench.html?repetitions=5`);
   await page.waitForFunction(() => window.benchResults, null, { timeout: 120000 });
-  for (const r of await page.evaluate(() => window.benchResults))
+  for (const r of await page.evaluate(() => window.benchResults)) {
     row(`${r.program}: unpaced speed (${r.virtual.toFixed(1)} virtual s in ${r.wall.toFixed(3)} s)`,
       r.speed.toFixed(0) + "x", "400x", r.speed >= 400);
+    // The page's jump against one whole unseen run: the jump is one run, less its last
+    // second, plus the frame's way to the screen and the wait of the paused run's poll.
+    const ratio = jumps[r.program] / (r.wall * 1000);
+    row(`${r.program}: the jump over one whole unseen run (${(r.wall * 1000).toFixed(0)} ms)`,
+      ratio.toFixed(2) + "x", "", true);
+  }
 } finally {
   await browser.close();
   await server.close();

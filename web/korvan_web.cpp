@@ -25,18 +25,19 @@ const platform::program* program_named(std::string_view name) {
 
 extern "C" {
 
-// Plays a program from the data in folder, paced or not; until_seconds < 0 runs it to
-// its end. Returns the exit status (-1 when stopped at until_seconds, 2 for an unknown
-// program). The page calls it asynchronously: the run gives the thread back at every
+// Plays a program from the data in folder, paced or not, from start_seconds; until_seconds
+// < 0 runs it to its end. Returns the exit status (-1 when stopped at until_seconds, 2 for an
+// unknown program). The page calls it asynchronously: the run gives the thread back at every
 // refresh.
 EMSCRIPTEN_KEEPALIVE int korvan_play(const char* name, const char* folder, int paced,
-                                     double until_seconds) {
+                                     double until_seconds, double start_seconds) {
   const platform::program* p = program_named(name);
   if (!p) return 2;
   platform::web_run_settings settings;
   settings.folder = folder;
   settings.paced = paced != 0;
   if (until_seconds >= 0) settings.until = std::llround(until_seconds * machine::dots_per_second);
+  if (start_seconds > 0) settings.start = std::llround(start_seconds * machine::dots_per_second);
   return platform::play_in_page(*p, settings);
 }
 

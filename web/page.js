@@ -6,6 +6,8 @@
 //   data=FOLDER       the data files from FOLDER (on the page's own site) instead of
 //                     the bundled ones; a file missing there is missing for the program
 //   until=SECONDS     the run stops at this virtual time, its screen held there
+//   t=SECONDS         the run opens at this moment (made unseen up to it)
+//   end=SECONDS       the run stops there, as until= does: t= and end= make a range
 //   pace=off          the run goes as fast as the browser computes it
 (() => {
   "use strict";
@@ -16,7 +18,20 @@
   const params = new URLSearchParams(location.search);
   const dataNames = ["ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic", "korvan5.scr",
     "ice.map", "scape.pic", "korvan4.txt", "later.pic"];
-  const untilSeconds = params.has("until") ? Number(params.get("until")) : -1;
+  // Times in the address: decimal seconds, as the programs' --start takes them.
+  const addressTimes = { start: 0, until: -1, error: null };
+  for (const [name, into] of [["t", "start"], ["end", "until"], ["until", "until"]]) {
+    if (!params.has(name)) continue;
+    const text = params.get(name);
+    if (!/^(\d+\.?\d*|\.\d+)$/.test(text) || Number(text) > 1e6) {
+      addressTimes.error = `${name}=${text} is no time: give decimal seconds, as ${name}=12.5`;
+      continue;
+    }
+    addressTimes[into] = Number(text);
+  }
+  if (!addressTimes.error && addressTimes.until >= 0 && addressTimes.start > addressTimes.until)
+    addressTimes.error = "t= comes after end=: nothing would be played";
+  const untilSeconds = addressTimes.until;
   const paced = params.get("pace") !== "off";
 
   // The frame at its native size, as the module draws it; the screen shows it enlarged
@@ -36,7 +51,8 @@
   let drawPending = false;
   // When the visitor pressed Start, and when the first frame, and the first frame with
   // anything but black in it, reached the screen.
-  const timing = { clickedAt: null, firstPaintAt: null, firstPictureAt: null, framesShown: 0 };
+  const timing = { clickedAt: null, firstPaintAt: null, firstPictureAt: null, framesShown: 0,
+    jumpAskedAt: null, lastJumpMs: null, momentsShown: 0, lastMoment: null };
   let pictureWaiting = false;
 
   function scheduleDraw() {
@@ -141,6 +157,18 @@
     runState(state) {
       runState = states[state] || runState;
       showStatus();
+      showTimeline();
+    },
+    momentShown(seconds, paused) {
+      if (timing.jumpAskedAt !== null) {
+        timing.lastJumpMs = performance.now() - timing.jumpAskedAt;
+        timing.jumpAskedAt = null;
+      }
+      timing.momentsShown++;
+      timing.lastMoment = seconds;
+      if (!paused && runState !== "playing") runState = "playing";
+      showStatus();
+      showTimeline();
     },
   };
 
@@ -153,7 +181,7 @@
     const texts = {
       idle: "Choose a program and press Start.",
       playing: `${runProgram}: playing, ${seconds} s`,
-      paused: `${runProgram}: paused at ${seconds} s (Pause or Ctrl+P goes on)`,
+      paused: `${runProgram}: paused at ${seconds} s (Pause or Ctrl+P goes on; , and . step)`,
       ended: `${runProgram} has ended after ${seconds} s; Start plays again.`,
       stopped: `${runProgram} stopped at ${seconds} s; Start plays again.`,
     };
@@ -186,6 +214,10 @@
   let starting = false;
   async function start() {
     if (starting || !module) return;
+    if (addressTimes.error) {
+      status.textContent = "The address is wrong: " + addressTimes.error + ".";
+      return;
+    }
     starting = true;
     timing.clickedAt = performance.now();
     timing.firstPaintAt = timing.firstPictureAt = null;
@@ -211,8 +243,9 @@
     runProgram = program;
     runState = "playing";
     startButton.textContent = "Start again";
-    run = module.ccall("korvan_play", "number", ["string", "string", "number", "number"],
-      [program, folder, paced ? 1 : 0, untilSeconds], { async: true });
+    timelineShown = null;
+    run = module.ccall("korvan_play", "number", ["string", "string", "number", "number", "number"],
+      [program, folder, paced ? 1 : 0, untilSeconds, addressTimes.start], { async: true });
     starting = false;
     showStatus();
     const exitStatus = await run;
@@ -268,11 +301,110 @@
       (event.altKey ? 4 : 0) | (event.repeat ? 8 : 0);
     const action = module._korvan_key_down(modifiers);
     if (action < 0) return;
+    if (action === 5) timing.jumpAskedAt = performance.now();
     event.preventDefault();
     if (event.repeat) return;
     if (action === 1) toggleFullscreen();
     if (action === 2) saveScreenshot();
   }
+
+  // ---- The timeline: the seek bar, the steps, a link to the moment --------------------
+
+  const timelineBox = $("timeline"), seek = $("seek"), marks = $("chapter-marks");
+  const position = $("position"), stepBack = $("step-back"), stepForward = $("step-forward");
+  const linkButton = $("link");
+  let timelineShown = null;  // the JSON last shown
+  let seeking = false;       // the visitor holds the seek bar
+  let linkedBefore = null;   // the moment of the last link, for a range
+
+  function clockText(seconds) {
+    const hundredths = Math.round(Math.max(0, seconds) * 100);
+    return `${Math.floor(hundredths / 6000)}:${String(Math.floor(hundredths / 100) % 60)
+      .padStart(2, "0")}.${String(hundredths % 100).padStart(2, "0")}`;
+  }
+
+  function timelineNow() {
+    if (!module || runState === "idle") return null;
+    return JSON.parse(module.UTF8ToString(module._korvan_timeline()));
+  }
+
+  function showTimeline() {
+    const now = timelineNow();
+    timelineBox.hidden = !now;
+    if (!now) return;
+    const paused = runState === "paused";
+    stepBack.disabled = stepForward.disabled = !paused;
+    const length = now.length > 0 ? now.length : Math.max(now.onView, 1);
+    const chapters = JSON.stringify(now.chapters) + length;
+    if (chapters !== timelineShown) {
+      timelineShown = chapters;
+      seek.max = String(length);
+      marks.replaceChildren(...now.chapters.map((c) => {
+        const mark = document.createElement("span");
+        mark.style.left = `${(100 * c.start) / length}%`;
+        mark.title = `${c.name} at ${clockText(c.start)}`;
+        return mark;
+      }));
+    }
+    if (!seeking) seek.value = String(now.onView);
+    let chapter = null;
+    for (const c of now.chapters) if (c.start <= now.onView) chapter = c;
+    position.textContent = clockText(now.onView) + (now.length > 0 ? " / " + clockText(now.length) : "") +
+      (chapter ? "  " + chapter.name : "");
+  }
+  setInterval(() => { if (runState === "playing") showTimeline(); }, 100);
+
+  // A moment asked for: the module makes the run again up to it (or runs on to it).
+  function seekTo(seconds) {
+    if (!module || !run) return;
+    timing.jumpAskedAt = performance.now();
+    module._korvan_seek(untilSeconds >= 0 ? Math.min(seconds, untilSeconds) : seconds);
+  }
+  function timelineButton(action) {
+    if (!module || !run) return;
+    timing.jumpAskedAt = performance.now();
+    module._korvan_timeline_button(action);
+  }
+
+  // The address of this moment: t=, and with a range from the moment linked before, end=.
+  function linkToMoment(range) {
+    const now = timelineNow();
+    if (!now) return null;
+    const url = new URL(location.href);
+    url.search = "";
+    for (const [name, value] of params)
+      if (!["t", "end", "until", "pace"].includes(name)) url.searchParams.set(name, value);
+    url.searchParams.set("program", runProgram || chosenProgram());
+    // Milliseconds rounded up: the same refresh (1/70 s) when the address is opened.
+    const inAddress = (seconds) => (Math.ceil(seconds * 1000 - 1e-6) / 1000).toFixed(3);
+    const at = inAddress(now.onView);
+    if (range && linkedBefore !== null && linkedBefore < now.onView) {
+      url.searchParams.set("t", inAddress(linkedBefore));
+      url.searchParams.set("end", at);
+    } else {
+      url.searchParams.set("t", at);
+    }
+    linkedBefore = now.onView;
+    return url.href;
+  }
+
+  seek.addEventListener("input", () => { seeking = true; });
+  seek.addEventListener("change", () => {
+    seeking = false;
+    seekTo(Number(seek.value));
+    screen.focus();
+  });
+  stepBack.addEventListener("click", () => timelineButton(6));
+  stepForward.addEventListener("click", () => timelineButton(7));
+  linkButton.addEventListener("click", (event) => {
+    const address = linkToMoment(event.shiftKey);
+    if (!address) return;
+    const told = () => { status.textContent = "Link copied: " + address; };
+    if (navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(address).then(told, () => { status.textContent = address; });
+    else
+      status.textContent = address;
+  });
 
   // ---- Wiring ------------------------------------------------------------------------
 
@@ -309,6 +441,10 @@
     virtualSeconds: () => module ? module._korvan_virtual_seconds() : 0,
     lastKeySeconds: () => module ? module._korvan_last_key_seconds() : -1,
     timing,
+    // The timeline as the page shows it, a moment asked for, and the link it would copy.
+    timeline: timelineNow,
+    seek: seekTo,
+    link: (range) => linkToMoment(range),
     // The frame's pixels at its native size, RGBA, as base64.
     frame() {
       const pixels = frameContext.getImageData(0, 0, frame.width, frame.height).data;

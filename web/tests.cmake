@@ -4,6 +4,7 @@
 # (web/emscripten.cmake), on the real file system (NODERAWFS). The tests of what the web
 # build does not have stay out:
 #   terminal_*_test, window_*_test           the terminal presenter and the window
+#   saver_test                               korvan-saver (Xlib, the window, the terminal)
 #   record_test, record_*_test               the capture tool (libpng, giflib, FFmpeg)
 #   clip_test                                the clip key's child process
 #   assets_test                              the data generator, a native tool, and the
@@ -14,14 +15,18 @@
 #                                            keys have web/tests/web_keys_test.cpp
 #   redirection_test                         the native executables' standard streams
 #   screenshot_test                          the window's screenshots (libpng)
+#   timeline_test                            compared with the native korvan-record's
+#                                            PNGs (libpng, child processes); the page's
+#                                            timeline has web/tests/timeline_test.mjs
 # Single tests that need another process or a thread skip themselves on the web, saying
 # why.
-set(not_on_the_web assets_test faults_test key_mapping_test redirection_test screenshot_test)
+set(not_on_the_web assets_test faults_test key_mapping_test redirection_test screenshot_test
+  timeline_test)
 file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})
   get_filename_component(name ${source} NAME_WE)
-  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window|record|clip)_")
+  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window|record|saver|clip)_")
     continue()
   endif()
   add_executable(${name} ${source})
@@ -35,23 +40,40 @@ foreach(source ${test_sources})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endforeach()
 
-# The page in the system's Chromium, driven by playwright-core (npm ci --prefix web), each
-# test serving the site on 127.0.0.1 itself; and what a visitor downloads.
+# The page in the system's Chromium, driven by playwright-core, and in the system's
+# Firefox ESR, driven by puppeteer-core through WebDriver BiDi (npm ci --prefix web); each
+# test serves the site on 127.0.0.1 itself. And what a visitor downloads.
 set(site ${CMAKE_BINARY_DIR}/web/site)
 add_test(NAME web_download_budget
   COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/budget_test.mjs ${site})
+set(browser_tests frames play timeline)
 find_program(KORVAN_CHROMIUM NAMES chromium chromium-browser google-chrome)
+find_program(KORVAN_FIREFOX NAMES firefox-esr firefox)
+set(browsers)
 if(KORVAN_CHROMIUM AND EXISTS ${CMAKE_SOURCE_DIR}/web/node_modules/playwright-core)
-  foreach(name frames play)
-    add_test(NAME web_${name}
+  list(APPEND browsers chromium)
+endif()
+if(KORVAN_FIREFOX AND EXISTS ${CMAKE_SOURCE_DIR}/web/node_modules/puppeteer-core)
+  list(APPEND browsers firefox)
+endif()
+foreach(browser ${browsers})
+  # Chromium's tests keep their first names; Firefox's end in _firefox.
+  set(suffix "")
+  if(NOT browser STREQUAL chromium)
+    set(suffix _${browser})
+  endif()
+  foreach(name ${browser_tests})
+    add_test(NAME web_${name}${suffix}
       COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/${name}_test.mjs ${site}
         ${KORVAN_NATIVE_BUILD})
-    set_tests_properties(web_${name} PROPERTIES ENVIRONMENT KORVAN_CHROMIUM=${KORVAN_CHROMIUM}
+    set_tests_properties(web_${name}${suffix} PROPERTIES ENVIRONMENT
+      "KORVAN_BROWSER=${browser};KORVAN_CHROMIUM=${KORVAN_CHROMIUM};KORVAN_FIREFOX=${KORVAN_FIREFOX}"
       TIMEOUT 300)
   endforeach()
   # Its pace is measured against the wall clock: alone, not beside a busy test.
-  set_tests_properties(web_play PROPERTIES RUN_SERIAL TRUE)
-else()
-  message(WARNING "The browser tests need Chromium and web/node_modules "
-    "(tools/install-dependencies --check installs both); they are left out.")
+  set_tests_properties(web_play${suffix} PROPERTIES RUN_SERIAL TRUE)
+endforeach()
+if(NOT browsers MATCHES chromium OR NOT browsers MATCHES firefox)
+  message(WARNING "The browser tests need Chromium, Firefox ESR and web/node_modules "
+    "(tools/install-dependencies installs them); those of a missing browser are left out.")
 endif()

@@ -195,8 +195,6 @@ cell_grid blank_grid(int columns, int rows) {
   return grid;
 }
 
-bool blink_phase_on(machine::dots time) { return (time / machine::dots_per_refresh) / 16 % 2 == 0; }
-
 cell_grid text_grid(const display::display_state& state, bool blink_on, int columns, int rows) {
   cell_grid grid = blank_grid(columns, rows);
   const int text_columns = state.mode->text_columns;
@@ -283,8 +281,7 @@ std::string text_screen_lines(const display::display_state& state, colour_depth 
   const int text_rows = state.mode->text_rows;
   const auto& page = state.text_pages[state.visible_page];
   auto significant = [&](const display::text_cell& cell) {
-    const bool blank = cell.character == 0 || cell.character == 32 || cell.character == 255;
-    return !blank || (cell.attribute >> 4 & 7) != 0;
+    return !is_blank_character(cell.character) || (cell.attribute >> 4 & 7) != 0;
   };
   auto row_end = [&](int r) {
     int end = text_columns;

@@ -10,6 +10,7 @@
 #include "display/display_state.h"
 #include "machine/clock.h"
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/terminal/terminal_capabilities.h"
 
 namespace platform {
@@ -55,10 +56,6 @@ void limit_colours(cell_grid& grid, colour_depth depth);
 // terminal columns per cell when the terminal is wide enough. Centred; what does not fit
 // is cut off at the right and the bottom.
 cell_grid text_grid(const display::display_state& state, bool blink_on, int columns, int rows);
-
-// Whether the blinking characters show at this time: the VGA turns them on and off every
-// 16 refreshes.
-bool blink_phase_on(machine::dots time);
 
 // The bytes that turn `shown` into `next` on the terminal, colours in the depth given.
 // When the sizes differ (or nothing is shown yet) the screen is cleared and drawn whole.

@@ -21,6 +21,7 @@
 #include "machine/keyboard_queue.h"
 #include "platform/clip.h"
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/pacer.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_cells.h"
@@ -308,17 +309,14 @@ class terminal_presenter final : public presenter {
     if (now < next_frame_) return;
     if (!flush_output() || output_backed_up()) return;
 
-    const bool text = state.mode->width == 0;
-    const bool blink_on = blink_phase_on(refresh_time);
-    const signature current{state.visible_changes, text && blink_on, state.cursor_row,
-                            state.cursor_column, state.cursor_visible};
+    const view_key current = key_of_view(state, refresh_time);
     if (!clip_note_.empty() && now >= clip_note_until_) drawn_ = false;  // the note goes
-    if (drawn_ && current == drawn_signature_ && shown_.columns == columns_ && shown_.rows == rows_)
+    if (drawn_ && current == drawn_key_ && shown_.columns == columns_ && shown_.rows == rows_)
       return;
     const double work_began = thread_seconds();
     const std::string changes = draw(state, refresh_time);
     drawn_ = true;
-    drawn_signature_ = current;
+    drawn_key_ = current;
     if (changes.empty()) return;
     unsent_ = std::string(frame_begin) + changes + frame_end;
     const std::size_t bytes = unsent_.size();
@@ -391,17 +389,7 @@ class terminal_presenter final : public presenter {
     if (paused) hold_paused();
   }
 
-  services::output_sink standard_output_sink() const override { return hold_output; }
-
  private:
-  struct signature {
-    std::uint64_t changes;
-    bool blink;
-    int cursor_row, cursor_column;
-    bool cursor_visible;
-    friend bool operator==(const signature&, const signature&) = default;
-  };
-
   bool pixels() const { return graphics_ != terminal_graphics::cells; }
 
   // The bytes that turn what the terminal shows into the state's screen.
@@ -409,7 +397,7 @@ class terminal_presenter final : public presenter {
     std::string out;
     cell_grid next;
     if (state.mode->width == 0) {
-      next = text_grid(state, blink_phase_on(time), columns_, rows_);
+      next = text_grid(state, blink_shown(time), columns_, rows_);
       if (pixels_shown_) {
         // The pictures go: images are deleted, and the text is drawn whole over the
         // pixels a sixel picture left.
@@ -546,9 +534,9 @@ class terminal_presenter final : public presenter {
   // Paused: the presenter keeps the call until the pause key comes again, so the run
   // stands still. Keys typed meanwhile are dropped; quitting still works.
   void hold_paused() {
-    pause_pace(pace_);
+    pause_pace(pace_);  // the time the line takes to write is the pause's already
     show_pause_line();
-    for (;;) {
+    hold_while_paused(pace_, [this] {
       if (size_changed && last_state_) {
         take_new_size();
         send_now(draw(*last_state_, last_time_));
@@ -559,15 +547,9 @@ class terminal_presenter final : public presenter {
       std::vector<terminal_key> inputs;
       read_bytes(inputs);
       for (const terminal_key& input : inputs) {
-        if (input.kind == terminal_key::interrupt || input.kind == terminal_key::quit) {
-          resume_pace(pace_);
+        if (input.kind == terminal_key::interrupt || input.kind == terminal_key::quit)
           services::end_program();
-        }
-        if (input.kind == terminal_key::pause) {
-          resume_pace(pace_);
-          drawn_ = false;  // the line goes at the next frame
-          return;
-        }
+        if (input.kind == terminal_key::pause) return false;
         if (input.kind == terminal_key::key && input.key_string == "c") {
           tell_clip(clips_.clip_now());
           show_pause_line();
@@ -577,12 +559,9 @@ class terminal_presenter final : public presenter {
         take_late_answer(input);
       }
       // A step or a jump on leaves the pause; the moment comes back paused.
-      if (carry_out()) {
-        resume_pace(pace_);
-        drawn_ = false;
-        return;
-      }
-    }
+      return !carry_out();
+    });
+    drawn_ = false;  // the line goes at the next frame
   }
 
   // A clip's line: on standard error once the terminal is given back, and across the
@@ -705,7 +684,7 @@ class terminal_presenter final : public presenter {
   clip_maker clips_;
   std::string told_after_, clip_note_;
   wall_clock::time_point clip_note_until_{};
-  signature drawn_signature_{};
+  view_key drawn_key_{};
   const display::display_state* last_state_ = nullptr;
   machine::dots last_time_ = 0;
   bool lost_ = false;

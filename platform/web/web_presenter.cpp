@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +17,10 @@
 #include "machine/keyboard_queue.h"
 #include "platform/font.h"
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
+#include "platform/timeline.h"
 #include "platform/web/web_keys.h"
 #include "services/errors.h"
 
@@ -30,17 +35,18 @@ EM_JS(void, page_show_frame, (const std::uint8_t* rgba, int width, int height, i
 EM_JS(void, page_print, (const char* utf8, int length),
       { Module.page.print(UTF8ToString(utf8, length)); });
 EM_JS(void, page_run_state, (int state), { Module.page.runState(state); });
+// The run has been made up to a moment the visitor asked for; its frame is on view.
+EM_JS(void, page_moment_shown, (double seconds, int paused),
+      { Module.page.momentShown(seconds, paused); });
 
 namespace platform {
 namespace {
 
-using seconds = std::chrono::duration<double>;
-
 // An unpaced run, and a paced one that has fallen behind, still give the browser its
 // thread this often, so that the page paints and answers.
 constexpr auto longest_without_yield = std::chrono::milliseconds(16);
-// How often a held run (paused, or its page hidden) looks whether it may go on.
-constexpr unsigned held_poll_ms = 50;
+// How often a held run (paused, or its page hidden) looks whether it may go on, or step.
+constexpr unsigned held_poll_ms = 20;
 // How often the screen left at the end is drawn again for its cursor.
 constexpr unsigned finished_poll_ms = 20;
 
@@ -51,6 +57,8 @@ struct run_stopped {};
 // program's steps are unwound, so these are only noted here and taken up by the steps.
 struct page_requests {
   std::vector<std::string> keys;
+  std::vector<timeline_action> timeline;  // the visitor's timeline keys and buttons
+  std::optional<machine::dots> seek;      // the seek bar
   bool stop = false;
   bool paused = false;  // by the visitor's pause key
   bool hidden = false;  // the page is not on view
@@ -105,26 +113,35 @@ class web_presenter final : public presenter {
   void pump() override {
     if (requests.stop) end();
     for (const std::string& key : requests.keys) {
-      machine::push_key(key);
-      last_key_time = machine::virtual_now();
+      if (type_key(key)) last_key_time = machine::virtual_now();
     }
     requests.keys.clear();
+    take_timeline_requests(false);
+  }
+
+  void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
+    if (settings_.until && time > *settings_.until) throw run_stopped{};
+    pace_ = pace{};
+    show_if_changed(state, time);
+    page_moment_shown(machine::to_seconds(time), paused ? 1 : 0);
+    requests.paused = paused;
+    if (!paused) page_run_state(static_cast<int>(run_state::playing));
+    hold_while_held();
   }
 
   void finish(const display::display_state& state) override {
     if (closed_) return;
-    machine::dots time = machine::virtual_now();
-    show_if_changed(state, time);
+    const machine::dots end = machine::virtual_now();
+    show_if_changed(state, end);
     page_run_state(static_cast<int>(run_state::ended));
     if (settings_.until) return;  // the clock stops where the run did
-    // The last screen stays on view, its cursor blinking, as the PC's screen kept it.
+    // The last screen stays on view, its cursor blinking, as the PC's screen kept it; a
+    // jump back from it makes the run again.
     const auto begun = wall_clock::now();
     while (!requests.stop) {
       yield_to_browser(finished_poll_ms);
-      time = machine::virtual_now() +
-             static_cast<machine::dots>(seconds(wall_clock::now() - begun).count() *
-                                        machine::dots_per_second);
-      show_if_changed(state, time);
+      take_timeline_requests(false);
+      show_if_changed(state, time_after_end(end, begun));
     }
   }
 
@@ -150,29 +167,34 @@ class web_presenter final : public presenter {
   // is out of view, where the browser wakes its timers once a second.
   void hold_while_held() {
     if (!requests.paused && !requests.hidden) return;
-    pause_pace(pace_);
     if (requests.paused) page_run_state(static_cast<int>(run_state::paused));
-    while (requests.paused || requests.hidden) {
+    hold_while_paused(pace_, [this] {
       if (requests.stop) end();
       yield_to_browser(held_poll_ms);
-    }
+      // A step or a jump on leaves the pause; the moment comes back paused.
+      if (take_timeline_requests(requests.paused)) return false;
+      return requests.paused || requests.hidden;
+    });
     last_yield_ = wall_clock::now();
-    resume_pace(pace_);
     page_run_state(static_cast<int>(run_state::playing));
+  }
+
+  // The visitor's seek bar, timeline keys and step buttons, made as the window makes them.
+  bool take_timeline_requests(bool paused) {
+    if (requests.seek) ask_moment(*requests.seek, paused);
+    requests.seek.reset();
+    for (const timeline_action action : requests.timeline) ask(action, paused);
+    requests.timeline.clear();
+    return carry_out();
   }
 
   // A graphics page shows the same picture until something visible changes; a text
   // screen changes with the cursor's blink too.
   void show_if_changed(const display::display_state& state, machine::dots time) {
-    const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(time / machine::dots_per_refresh / 8) : 0;
-    if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
-        phase == shown_phase_)
-      return;
+    const view_key key = key_of_view(state, time);
+    if (shown_ && key == shown_key_) return;
     shown_ = true;
-    shown_changes_ = state.visible_changes;
-    shown_mode_ = state.mode;
-    shown_phase_ = phase;
+    shown_key_ = key;
     const native_frame frame = render_native(state, time);
     std::uint32_t colours[256] = {};
     for (std::size_t i = 0; i < frame.palette.size() && i < 256; ++i) {
@@ -206,9 +228,7 @@ class web_presenter final : public presenter {
   wall_clock::time_point last_yield_, last_shown_{};
   bool closed_ = false;
   bool shown_ = false;
-  std::uint64_t shown_changes_ = 0;
-  const display::mode_description* shown_mode_ = nullptr;
-  long shown_phase_ = -1;
+  view_key shown_key_{};
   std::vector<std::uint32_t> rgba_, next_;  // R, G, B, A bytes in memory order
   int shown_width_ = 0;
 };
@@ -222,25 +242,24 @@ int play_in_page(const program& p, const web_run_settings& settings) {
     print_to_page("The data folder " + settings.folder + " is missing.\r\n");
     return 1;
   }
-  start_machine(p.identity);
   // The page shows the screen and what the program prints; keys come from the page.
-  services::set_standard_output_sink(print_to_page);
   // Without a presenter nobody sees the screen or types: the keyboard stays empty and
   // an error report must not wait for a key.
-  services::set_redirection(false, !settings.presented);
-  services::set_screen_watched(settings.presented);
+  start_run(p.identity, {.output_redirected = !settings.presented,
+                         .output = print_to_page,
+                         .screen_watched = settings.presented});
   web_presenter shown(settings);
-  install_presenter(settings.presented ? &shown : nullptr);
   if (settings.presented) page_run_state(static_cast<int>(run_state::playing));
   int status = -1;
   try {
-    status = run_steps(p);
+    if (settings.presented) {
+      status = run_on_timeline(p, shown, {.output = print_to_page, .screen_watched = true},
+                               settings.start);
+    } else {
+      status = run_presented(p, nullptr);
+    }
   } catch (const run_stopped&) {
-  } catch (...) {
-    install_presenter(nullptr);
-    throw;
   }
-  install_presenter(nullptr);
   if (settings.presented && requests.stop) page_run_state(static_cast<int>(run_state::stopped));
   return status;
 }
@@ -286,8 +305,50 @@ EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
       break;
   }
   if (k.key_strings.empty()) return -1;
-  for (const std::string& s : k.key_strings) platform::requests.keys.push_back(s);
-  return 0;
+  // The timeline's keys are the page's, never the program's.
+  bool timeline = false;
+  for (const std::string& s : k.key_strings) {
+    const platform::timeline_action action =
+        platform::timeline_action_of(s, platform::requests.paused);
+    if (action != platform::timeline_action::none) {
+      platform::requests.timeline.push_back(action);
+      timeline = true;
+    } else {
+      platform::requests.keys.push_back(s);
+    }
+  }
+  return timeline ? 5 : 0;
+}
+
+// The seek bar: the moment at this virtual time (seconds).
+EMSCRIPTEN_KEEPALIVE void korvan_seek(double seconds) {
+  platform::requests.seek = std::llround(std::max(0.0, seconds) * machine::dots_per_second);
+}
+// A timeline button: 1 back, 2 on, 3 the previous chapter, 4 the next, 5 the start, 6 a
+// refresh back, 7 a refresh on (the last two while paused), as platform::timeline_action.
+EMSCRIPTEN_KEEPALIVE void korvan_timeline_button(int action) {
+  if (action >= 1 && action <= 7)
+    platform::requests.timeline.push_back(static_cast<platform::timeline_action>(action));
+}
+// The timeline as the page shows it, JSON: the time on view, the length (0 while not
+// known) and the chapters, times in seconds.
+EMSCRIPTEN_KEEPALIVE const char* korvan_timeline() {
+  static std::string text;
+  // Nine decimals: a time read back to dots is the same refresh.
+  const auto seconds = [](machine::dots t) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.9f", machine::to_seconds(t));
+    return std::string(number);
+  };
+  const platform::chapter_table& table = platform::chapters();
+  text = "{\"onView\":" + seconds(platform::moment_on_view()) +
+         ",\"length\":" + seconds(table.length) + ",\"chapters\":[";
+  for (std::size_t i = 0; i < table.chapters.size(); ++i) {
+    text += std::string(i ? "," : "") + "{\"name\":\"" + table.chapters[i].name +
+            "\",\"start\":" + seconds(table.chapters[i].start) + "}";
+  }
+  text += "]}";
+  return text.c_str();
 }
 
 // Ends the run in progress (or the wait at its end screen).

@@ -23,6 +23,8 @@ struct web_run_settings {
   // The run stops at this virtual time: the screen keeps the last refresh at or before
   // it, as `korvan-record --until` records it.
   std::optional<machine::dots> until;
+  // The run opens at this virtual time (the page's t=), made unseen up to it.
+  machine::dots start = 0;
   // Without a presenter the steps run in one go: the unpaced speed of the model itself.
   bool presented = true;
 };

@@ -26,12 +26,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "machine/keyboard_queue.h"
 #include "platform/clip.h"
 #include "platform/frame_render.h"
+#include "platform/frame_view.h"
 #include "platform/key_mapping.h"
 #include "platform/pacer.h"
 #include "platform/timeline.h"
@@ -55,26 +57,16 @@ void on_interrupt(int) { interrupted = 1; }
 // more often than a person types.
 constexpr auto event_poll_interval = std::chrono::milliseconds(4);
 
-bool frame_shows_something(const display::display_state& s) {
-  if (!s.mode) return false;
-  if (s.mode->width > 0) {
-    const native_frame f = render_native(s, 0);
-    return std::any_of(f.indices.begin(), f.indices.end(), [](std::uint8_t i) { return i != 0; });
-  }
-  const auto& cells = s.text_pages[s.visible_page];
-  const int count = s.mode->text_columns * s.mode->text_rows;
-  return std::any_of(cells.begin(), cells.begin() + count, [](display::text_cell c) {
-    const bool blank = c.character == 0 || c.character == ' ' || c.character == 255;
-    return !blank || (c.attribute >> 4 & 7) != 0;
-  });
-}
-
 class window_presenter final : public presenter {
  public:
   // Without a renderer the window draws on the CPU into its own surface.
-  window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title)
-      : window_(window), title_(std::move(title)) {
+  window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title, bool kiosk)
+      : window_(window), title_(std::move(title)), kiosk_(kiosk) {
     textures_.renderer = renderer;
+    if (kiosk_) {
+      toggle_fullscreen();
+      SDL_ShowCursor(SDL_DISABLE);
+    }
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
         mode.refresh_rate > 0) {
@@ -101,19 +93,7 @@ class window_presenter final : public presenter {
         last_shown_ + std::chrono::duration_cast<wall_clock::duration>(seconds(host_period_));
     if (next_virtual < host_due && now < host_due) return;
 
-    const bool text = state.mode && state.mode->width == 0;
-    const long phase = text ? static_cast<long>(refresh_time / machine::dots_per_refresh / 8) : 0;
-    if (shown_ && state.visible_changes == shown_changes_ && state.mode == shown_mode_ &&
-        phase == shown_phase_ && !redraw_) {
-      return;
-    }
-    frame_ = render_native(state, refresh_time);
-    shown_changes_ = state.visible_changes;
-    shown_mode_ = state.mode;
-    shown_phase_ = phase;
-    shown_ = true;
-    upload();
-    draw();
+    show_if_changed(state, refresh_time);
     show_position(false);
   }
 
@@ -130,39 +110,20 @@ class window_presenter final : public presenter {
 
   void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
     pace_ = pace{};
-    frame_ = render_native(state, time);
-    shown_changes_ = state.visible_changes;
-    shown_mode_ = state.mode;
-    shown_phase_ = state.mode && state.mode->width == 0
-                       ? static_cast<long>(time / machine::dots_per_refresh / 8)
-                       : 0;
-    shown_ = true;
-    upload();
-    draw();
+    redraw_ = true;
+    show_if_changed(state, time);
     show_position(true);
     if (paused) hold();
   }
 
   void finish(const display::display_state& state) override {
-    if (closed_ || interrupted || !frame_shows_something(state)) return;
+    if (closed_ || interrupted || shows_nothing(state)) return;
     // The last screen stays on view until a key or the close button, its cursor still
     // blinking, as the PC's screen kept it after the program.
-    machine::dots time = machine::virtual_now();
+    const machine::dots end = machine::virtual_now();
     const auto begun = wall_clock::now();
     for (;;) {
-      const machine::dots now_dots =
-          time + static_cast<machine::dots>(seconds(wall_clock::now() - begun).count() *
-                                            machine::dots_per_second);
-      const long phase = static_cast<long>(now_dots / machine::dots_per_refresh / 8);
-      if (phase != shown_phase_ || redraw_ || !shown_ || state.visible_changes != shown_changes_) {
-        frame_ = render_native(state, now_dots);
-        shown_phase_ = phase;
-        shown_changes_ = state.visible_changes;
-        shown_mode_ = state.mode;
-        shown_ = true;
-        upload();
-        draw();
-      }
+      show_if_changed(state, time_after_end(end, begun));
       // Host: polled, never SDL_WaitEventTimeout: SDL's wait wakes itself through a second
       // connection to the X server, and a wake-up that reaches the window after it is
       // closed makes Xlib end the process with status 1 (seen in Xvfb under load).
@@ -176,6 +137,17 @@ class window_presenter final : public presenter {
   }
 
  private:
+  // Draws the frame when it looks other than the one on view (or the window needs it).
+  void show_if_changed(const display::display_state& state, machine::dots time) {
+    const view_key key = key_of_view(state, time);
+    if (shown_ && key == shown_key_ && !redraw_) return;
+    frame_ = render_native(state, time);
+    shown_key_ = key;
+    shown_ = true;
+    upload();
+    draw();
+  }
+
   // Closing the window, Ctrl+Q and Ctrl+C in the terminal end the run as the program's
   // own end does.
   [[noreturn]] void end() {
@@ -186,6 +158,7 @@ class window_presenter final : public presenter {
 
   // Returns true for a key that ends the wait of finish().
   bool handle(const SDL_Event& event, bool finishing) {
+    if (kiosk_) return handle_in_kiosk(event, finishing);
     switch (event.type) {
       case SDL_QUIT:
         if (finishing) return true;
@@ -257,26 +230,43 @@ class window_presenter final : public presenter {
     }
   }
 
+  // A kiosk's window: keys, the close button and the pointer do nothing; only
+  // Ctrl+Alt+End ends the run (and a signal, which the caller handles).
+  bool handle_in_kiosk(const SDL_Event& event, bool finishing) {
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                          event.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+      redraw_ = scaler_.full_redraw = true;
+      if (shown_) draw();
+    }
+    if (event.type == SDL_KEYDOWN) {
+      const key_press press = key_press_of(event.key.keysym);
+      if (press.key == host_key::end && press.ctrl && press.alt) {
+        if (finishing) return true;
+        end();
+      }
+    }
+    return false;
+  }
+
   // The pause: the program's one thread waits here, inside a refresh or a key poll, so
   // the virtual clock and everything on it stand still until the pause key comes again.
   // The window meanwhile redraws, goes full screen, takes screenshots, quits and closes;
   // the title says it is paused, the model is not touched.
   void hold() {
-    pause_pace(pace_);
     paused_ = true;
     show_position(true);
-    while (paused_) {
+    hold_while_paused(pace_, [this] {
       if (interrupted) end();
       SDL_Event event;
       while (paused_ && SDL_PollEvent(&event)) handle(event, false);
       look_for_clip();
       // A step or a jump on leaves the pause; the moment comes back paused.
-      if (carry_out()) break;
+      if (carry_out()) paused_ = false;
       if (paused_) SDL_Delay(20);
-    }
+      return paused_;
+    });
     paused_ = false;
     show_position(true);
-    resume_pace(pace_);
   }
 
   // The clip key: the last seconds of the run on view, made by a korvan-record of its
@@ -295,7 +285,7 @@ class window_presenter final : public presenter {
   }
 
   // The title: the program, then the timeline's time, chapter and length, and the pause.
-  // Host: while the run plays it changes at most ten times a second.
+  // While the run plays it changes at most ten times a second.
   void show_position(bool now) {
     const auto wall = wall_clock::now();
     if (!now && wall - last_title_ < std::chrono::milliseconds(100)) return;
@@ -373,9 +363,8 @@ class window_presenter final : public presenter {
 
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
-  std::uint64_t shown_changes_ = 0;
-  const display::mode_description* shown_mode_ = nullptr;
-  long shown_phase_ = -1;
+  bool kiosk_ = false;
+  view_key shown_key_{};
   void (*previous_interrupt_)(int) = SIG_DFL;
 };
 
@@ -458,7 +447,11 @@ std::unique_ptr<presenter> make_window_presenter(const char* title, std::string&
     SDL_RenderPresent(renderer);
   }
   SDL_StartTextInput();
-  return std::make_unique<window_presenter>(window, renderer, title ? title : "");
+  // A kiosk (korvan-saver --kiosk, or KORVAN_KIOSK=1 for the programs) plays full screen
+  // and heeds only its chord.
+  const char* kiosk = std::getenv("KORVAN_KIOSK");
+  return std::make_unique<window_presenter>(window, renderer, title ? title : "",
+                                            kiosk && std::strcmp(kiosk, "1") == 0);
 }
 
 }  // namespace platform

@@ -117,20 +117,16 @@ inline int run(const platform::program& program, const std::vector<data_file>& f
   for (std::size_t f = 0; f < files.size(); ++f)
     place(files[f], input.choices[f], input.contents[f]);
 
-  platform::start_machine(program.identity);
   collected_output.clear();
-  services::set_standard_output_sink(collect_output);
-  services::set_redirection(false, true);
+  platform::start_run(program.identity, {.output_redirected = true, .output = collect_output});
   if (input.escape) machine::push_key(std::string(1, '\x1B'));
   tools::capture_presenter capture{tools::capture_settings{}};
-  platform::install_presenter(&capture);
   int status = -1;
   try {
-    status = platform::run_steps(program);
+    status = platform::run_presented(program, &capture);
   } catch (...) {
     check(false);  // nothing but the program's end may leave a run
   }
-  platform::install_presenter(nullptr);
   check(fchdir(started_in) == 0);
   close(started_in);
   return status;

@@ -1,6 +1,7 @@
 // What the browser tests share: a static server on 127.0.0.1 that the test starts and
-// stops, the system's Chromium driven by playwright-core, the page's run, and the native
-// capture tool's frames to hold the page's against.
+// stops, the browser (the system's Chromium driven by playwright-core, or with
+// KORVAN_BROWSER=firefox the system's Firefox through web/tests/firefox.mjs), the page's
+// run, and the native capture tool's frames to hold the page's against.
 import { spawnSync } from "node:child_process";
 import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
@@ -8,7 +9,11 @@ import { tmpdir } from "node:os";
 import { delimiter, extname, join, normalize, sep } from "node:path";
 import { after, before } from "node:test";
 import { chromium } from "playwright-core";
+import { launchFirefox } from "./firefox.mjs";
 import { decodePng } from "./png.mjs";
+
+// The browser the tests drive: "chromium" or "firefox".
+export const browserName = process.env.KORVAN_BROWSER || "chromium";
 
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript",
   ".wasm": "application/wasm", ".png": "image/png" };
@@ -47,21 +52,35 @@ export function serve(routes) {
   });
 }
 
-// The system's Chromium: $KORVAN_CHROMIUM, else the first on PATH.
-export function chromiumPath() {
-  if (process.env.KORVAN_CHROMIUM) return process.env.KORVAN_CHROMIUM;
+// The first of the names on PATH.
+function onPath(names) {
   for (const folder of (process.env.PATH || "").split(delimiter)) {
-    for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    for (const name of names) {
       try {
         accessSync(join(folder, name), constants.X_OK);
         return join(folder, name);
       } catch {}
     }
   }
-  throw new Error("no Chromium on PATH (set KORVAN_CHROMIUM)");
+  return null;
+}
+
+// The system's Chromium: $KORVAN_CHROMIUM, else the first on PATH.
+export function chromiumPath() {
+  const found = process.env.KORVAN_CHROMIUM || onPath(["chromium", "chromium-browser", "google-chrome"]);
+  if (!found) throw new Error("no Chromium on PATH (set KORVAN_CHROMIUM)");
+  return found;
+}
+
+// The system's Firefox: $KORVAN_FIREFOX, else the first on PATH.
+export function firefoxPath() {
+  const found = process.env.KORVAN_FIREFOX || onPath(["firefox-esr", "firefox"]);
+  if (!found) throw new Error("no Firefox on PATH (set KORVAN_FIREFOX)");
+  return found;
 }
 
 export async function launchBrowser() {
+  if (browserName === "firefox") return launchFirefox(firefoxPath());
   return chromium.launch({
     executablePath: chromiumPath(),
     // No traffic beyond the test's own server.
@@ -94,6 +113,10 @@ export async function startPage(browser, address) {
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   await page.goto(address);
+  // The browser asked for is the one that answers.
+  const agent = await page.evaluate(() => navigator.userAgent);
+  if (!agent.includes(browserName === "firefox" ? "Firefox/" : "Chrome/"))
+    throw new Error(`KORVAN_BROWSER=${browserName}, but the page runs in ${agent}`);
   await page.waitForFunction(() => !document.getElementById("start").disabled);
   await page.click("#start");
   page.problems = problems;

@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { frameDifference, pageFrame, recordedFrame, servedSession,
+import { browserName, frameDifference, pageFrame, recordedFrame, servedSession,
   waitForRunOver } from "./harness.mjs";
 
 const [site, nativeBuild] = process.argv.slice(2);
@@ -23,13 +23,14 @@ async function waitForVirtual(page, seconds) {
     { polling: 20, timeout: 30000 });
 }
 
-test("over 6 s of wall time the virtual clock keeps within 5 % of it", async () => {
+test("over 6 s of wall time the virtual clock keeps within 5 % of it", async (t) => {
   const page = await session.open(`/index.html?program=korvan5`);
   await waitForVirtual(page, 0.5);
   const first = await clocks(page);
   await page.waitForTimeout(6000);
   const last = await clocks(page);
   const wall = last.wall - first.wall, virtual = last.virtual - first.virtual;
+  t.diagnostic(`${browserName}: ${virtual.toFixed(3)} virtual s in ${wall.toFixed(3)} wall s`);
   assert.ok(wall >= 6, `waited ${wall} s`);
   assert.ok(Math.abs(virtual - wall) <= 0.05 * wall,
     `${virtual.toFixed(3)} virtual s in ${wall.toFixed(3)} wall s`);
