@@ -151,6 +151,12 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "Keys of the timeline, in the window and the terminal, never seen by the program:\n" +
           std::string(timeline_keys_help);
   text +=
+      "  c                 a clip: the last 10 seconds of what was shown (never before the\n"
+      "                    start; KORVAN_CLIP_SECONDS to change it), keys and all, as an\n"
+      "                    .mp4 in your videos folder, made by korvan-record while the run\n"
+      "                    goes on; standard error names the file and the korvan-record\n"
+      "                    command that makes the same clip again\n";
+  text +=
       "A jump is the run made again from its start, unseen, up to the moment, with the\n"
       "keys typed before it at their times; a key typed after the moment jumped back to\n"
       "is gone, and the run goes on as the keys left make it. The chapters are the\n"
@@ -160,6 +166,7 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "  KORVAN_PRESENTER  window, terminal or none: show the run there or nowhere; one\n";
   text += "                    that cannot be had is an error (exit status 2)\n";
   text += terminal_environment;
+  text += "  KORVAN_CLIP_SECONDS  how long a clip of the c key lasts (default 10)\n";
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
   text += "cannot be had or --start has no time (negative, empty or not decimal seconds).\n";
   return text;
