@@ -76,8 +76,6 @@ inline work single_pixels(const mode_description& m, std::int64_t pixels) {
 
 // Every display operation starts with this: the program has used the screen, so the
 // start-up screen is put back when it ends.
-// Set by the first display operation of a program: only then does the end of the
-// program put the start-up screen back.
 extern bool screen_used;
 inline void note_screen_used() { screen_used = true; }
 // Counts a change of what is visible when the active page is the one on view.

@@ -12,19 +12,19 @@ struct extended_key {
   std::uint8_t scan, with_shift, with_ctrl, with_alt;  // 0: the plain scan code
 };
 
-// The PC keyboard's scan codes for the extended keys, with the codes the BIOS gave
-// the function keys under Shift, Ctrl and Alt.
+// The PC keyboard's scan codes for the extended keys, with the codes the enhanced
+// keyboard's BIOS gives them under Shift, Ctrl and Alt (as the terminal decodes them).
 constexpr std::array<extended_key, 20> extended_keys = {{
-    {host_key::f1, 59, 84, 94, 104},    {host_key::f2, 60, 85, 95, 105},
-    {host_key::f3, 61, 86, 96, 106},    {host_key::f4, 62, 87, 97, 107},
-    {host_key::f5, 63, 88, 98, 108},    {host_key::f6, 64, 89, 99, 109},
-    {host_key::f7, 65, 90, 100, 110},   {host_key::f8, 66, 91, 101, 111},
-    {host_key::f9, 67, 92, 102, 112},   {host_key::f10, 68, 93, 103, 113},
-    {host_key::up, 72, 0, 0, 0},        {host_key::down, 80, 0, 0, 0},
-    {host_key::left, 75, 0, 115, 0},    {host_key::right, 77, 0, 116, 0},
-    {host_key::home, 71, 0, 119, 0},    {host_key::end, 79, 0, 117, 0},
-    {host_key::page_up, 73, 0, 132, 0}, {host_key::page_down, 81, 0, 118, 0},
-    {host_key::insert, 82, 0, 0, 0},    {host_key::delete_key, 83, 0, 0, 0},
+    {host_key::f1, 59, 84, 94, 104},      {host_key::f2, 60, 85, 95, 105},
+    {host_key::f3, 61, 86, 96, 106},      {host_key::f4, 62, 87, 97, 107},
+    {host_key::f5, 63, 88, 98, 108},      {host_key::f6, 64, 89, 99, 109},
+    {host_key::f7, 65, 90, 100, 110},     {host_key::f8, 66, 91, 101, 111},
+    {host_key::f9, 67, 92, 102, 112},     {host_key::f10, 68, 93, 103, 113},
+    {host_key::up, 72, 0, 141, 152},      {host_key::down, 80, 0, 145, 160},
+    {host_key::left, 75, 0, 115, 155},    {host_key::right, 77, 0, 116, 157},
+    {host_key::home, 71, 0, 119, 151},    {host_key::end, 79, 0, 117, 159},
+    {host_key::page_up, 73, 0, 132, 153}, {host_key::page_down, 81, 0, 118, 161},
+    {host_key::insert, 82, 0, 146, 162},  {host_key::delete_key, 83, 0, 147, 163},
 }};
 
 std::string extended(std::uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }

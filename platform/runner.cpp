@@ -10,6 +10,7 @@
 #include "machine/keyboard_queue.h"
 #include "platform/font.h"
 #include "platform/presenter.h"
+#include "platform/terminal_key_wait.h"
 #include "services/data_file.h"
 #include "services/keys.h"
 
@@ -25,6 +26,7 @@ void start_machine(const services::program_identity& identity) {
   services::set_standard_output_sink(nullptr);
   services::set_redirection(false, false);
   services::set_screen_watched(false);
+  services::set_direct_key_wait(wait_for_terminal_key);
   display::start_up();
   register_font_with_display();
 }

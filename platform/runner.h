@@ -21,7 +21,8 @@ struct program {
 // the clock at 0, an empty keyboard queue, the error state
 // and trap cleared for the program of this identity, no file open, the random state at
 // its start, the display in 80x25 text with the font registered, standard output to the
-// process and neither standard input nor standard output counted as redirected. The
+// process, the error report's key wait on the terminal (platform/terminal_key_wait.h)
+// and neither standard input nor standard output counted as redirected. The
 // runner, the capture tool, every test and every fuzz target start this way. What
 // watches the machine (the presenter, an operation hook) is installed around it and is
 // left as it is.

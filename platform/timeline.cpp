@@ -8,16 +8,11 @@
 
 #include "display/display.h"
 #include "machine/keyboard_queue.h"
-#include "platform/pacer.h"
 
 namespace platform {
 namespace {
 
 constexpr machine::dots refresh = machine::dots_per_refresh;
-// The wall time an unseen run may take before the viewer's keys come first again: a
-// jump's, and the chapters' (about 25 ms for korvan5 natively, 50 ms in a browser).
-constexpr std::chrono::milliseconds longest_unseen_wait{1000};
-constexpr std::chrono::milliseconds longest_chapters_wait{400};
 
 void drop_output(std::string_view) {}
 
@@ -56,18 +51,38 @@ void feed_keys(const key_log& keys) {
 // The unseen run reached its moment.
 struct unseen_stop {};
 
-// Shows nothing and waits for nothing: types the logged keys and stops at a moment, or
-// at a wall time.
+// While a run of the live timeline is unseen, the viewer's keys for the program are
+// dropped and the timeline's wait; the presenter still reads the host's events.
+bool viewer_waits = false;
+// The viewer ended the run (Ctrl+C, Ctrl+Q, the close button) while it was unseen.
+bool viewer_quit = false;
+
+// Host: an unseen run still reads the host's events through the presenter that shows the
+// live run, so Ctrl+C and the close button end it even in a read that never ends.
+void pump_for_the_viewer(presenter* shown) {
+  if (!shown) return;
+  viewer_waits = true;
+  struct done {
+    ~done() { viewer_waits = false; }
+  } const waited;
+  try {
+    shown->pump();
+  } catch (const services::program_end&) {
+    viewer_quit = true;  // noted, and on to the end of the run
+    throw;
+  }
+}
+
+// Shows nothing and waits for nothing: types the logged keys and stops at a moment.
 struct unseen_presenter final : presenter {
   std::optional<machine::dots> until;
-  std::optional<wall_clock::time_point> deadline;
+  presenter* viewer = nullptr;  // the live run's presenter, whose events are read
   void present(const display::display_state&, machine::dots refresh_time) override {
     if (until && refresh_time >= *until) throw unseen_stop{};
-    if (deadline && wall_clock::now() > *deadline) throw unseen_stop{};
   }
   void pump() override {
     deliver_due(machine::virtual_now());
-    if (deadline && wall_clock::now() > *deadline) throw unseen_stop{};
+    pump_for_the_viewer(viewer);
   }
 };
 
@@ -106,8 +121,6 @@ void watch_phases(machine::dots now) {
   watch.statement_began = now;
 }
 
-int run_program_steps(const program& p) { return run_steps(p); }
-
 // ---- The live timeline ----------------------------------------------------------------
 
 // A jump back: the run in progress unwinds to run_on_timeline, which makes it again.
@@ -138,14 +151,11 @@ live_timeline live;
 class timeline_presenter final : public presenter {
  public:
   timeline_presenter(presenter& shown, machine::dots moment, bool paused)
-      : shown_(shown),
-        moment_(moment),
-        paused_(paused),
-        deadline_(wall_clock::now() + longest_unseen_wait) {}
+      : shown_(shown), moment_(moment), paused_(paused) {}
 
   void present(const display::display_state& state, machine::dots refresh_time) override {
     if (!arrived_) {
-      if (refresh_time >= moment_ || wall_clock::now() > deadline_) arrive(state, refresh_time);
+      if (refresh_time >= moment_) arrive(state, refresh_time);
       return;
     }
     shown_.present(state, refresh_time);
@@ -155,9 +165,7 @@ class timeline_presenter final : public presenter {
   void pump() override {
     if (!arrived_) {
       deliver_due(machine::virtual_now());
-      // A jump that cannot be made in time shows where it got to (a read that waits).
-      if (wall_clock::now() <= deadline_) return;
-      arrive(display::view(), moment_of(machine::virtual_now()));
+      return pump_for_the_viewer(&shown_);
     }
     shown_.pump();
   }
@@ -181,7 +189,6 @@ class timeline_presenter final : public presenter {
     arrived_ = false;
     moment_ = moment;
     paused_ = paused;
-    deadline_ = wall_clock::now() + longest_unseen_wait;
   }
 
   bool arriving_at_start() const { return !arrived_ && moment_ == 0; }
@@ -197,7 +204,6 @@ class timeline_presenter final : public presenter {
   presenter& shown_;
   machine::dots moment_;
   bool paused_;
-  wall_clock::time_point deadline_;
   bool arrived_ = false;
 };
 
@@ -251,7 +257,7 @@ bool run_unseen(const program& p, const key_log& keys, std::optional<machine::do
   install_presenter(&unseen);
   feed_keys(keys);
   try {
-    run_program_steps(p);
+    run_steps(p);
   } catch (const unseen_stop&) {
     return false;
   }
@@ -289,20 +295,19 @@ std::span<const phase> phases_of(const program& p) {
 }
 
 namespace {
-chapter_table chapters_within(const program& p, const key_log& keys,
-                              std::optional<wall_clock::time_point> deadline) {
+chapter_table chapters_within(const program& p, const key_log& keys, presenter* viewer) {
   chapter_table table;
   start_unseen(p, {.output_redirected = true});
   unseen_presenter unseen;
   unseen.until = longest_chapter_run;
-  unseen.deadline = deadline;
+  unseen.viewer = viewer;
   const installed_unseen installed;
   feed = {&keys, 0, false};
   watch = phase_watch{phases_of(p), std::vector<bool>(phases_of(p).size()), &table, 0, 0xFFFF};
   install_presenter(&unseen);
   machine::set_operation_hook(watch_phases);
   try {
-    run_program_steps(p);
+    run_steps(p);
     table.length = machine::virtual_now();
   } catch (const unseen_stop&) {
     table.length = 0;
@@ -313,7 +318,7 @@ chapter_table chapters_within(const program& p, const key_log& keys,
 }  // namespace
 
 chapter_table find_chapters(const program& p, const key_log& keys) {
-  return chapters_within(p, keys, std::nullopt);
+  return chapters_within(p, keys, nullptr);
 }
 
 const chapter* chapter_at(const chapter_table& table, machine::dots t) {
@@ -359,10 +364,15 @@ int run_on_timeline(const program& p, presenter& shown, const run_surroundings& 
   live.p = &p;
   live.surroundings = surroundings;
   const bool has_chapters = !phases_of(p).empty();
-  // Host: the chapters' run and a jump get a little wall time only: a run that reads
-  // from a device or a pipe that never ends keeps the viewer's keys away while unseen.
-  // Chapters not found in time are left out, a jump not made in time shows where it got.
-  if (has_chapters) live.table = chapters_within(p, {}, wall_clock::now() + longest_chapters_wait);
+  viewer_quit = false;
+  if (has_chapters) {
+    live.table = chapters_within(p, {}, &shown);
+    // Quit while the chapters were found: the run ends there, as it would have shown.
+    if (viewer_quit) {
+      shown.finish(display::view());
+      return 0;
+    }
+  }
   struct deactivate {
     ~deactivate() {
       machine::set_operation_hook(nullptr);
@@ -399,14 +409,19 @@ int run_on_timeline(const program& p, presenter& shown, const run_surroundings& 
     std::erase_if(live.keys, [&](const logged_key& k) { return k.time >= moment; });
     if (has_chapters && live.keys != live.table_keys) {
       live.active = false;
-      live.table = chapters_within(p, live.keys, wall_clock::now() + longest_chapters_wait);
+      live.table = chapters_within(p, live.keys, &shown);
       live.table_keys = live.keys;
       live.active = true;
+      if (viewer_quit) {
+        shown.finish(display::view());
+        return 0;
+      }
     }
   }
 }
 
 bool type_key(const std::string& key_string) {
+  if (viewer_waits) return false;  // the run is not on view: the key is not the program's
   if (!machine::push_key(key_string)) return false;
   if (live.active) {
     const machine::dots now = machine::virtual_now();
@@ -472,7 +487,7 @@ void ask_moment(machine::dots t, bool paused) {
 }
 
 bool carry_out() {
-  if (!live.active || !live.asked) return false;
+  if (!live.active || !live.asked || viewer_waits) return false;
   const machine::dots moment = moment_of(*live.asked);
   const bool paused = live.asked_paused;
   live.asked.reset();

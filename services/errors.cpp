@@ -1,6 +1,5 @@
 #include "services/errors.h"
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@ output_sink standard_output = nullptr;
 bool stdin_redirected = false;
 bool stdout_redirected = false;
 bool screen_watched = false;
+key_wait direct_key_wait = nullptr;
 
 void add_once(std::vector<end_hook>& hooks, end_hook hook) {
   if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
@@ -55,7 +55,7 @@ void print(std::string_view text) {
 }
 
 // Waits for one key without echo. With a presenter the key comes through the keyboard
-// queue; with none, straight from the terminal.
+// queue; with none, from the platform's wait on the terminal.
 void wait_for_key() {
   if (machine::has_key_pump()) {
     for (;;) {
@@ -64,18 +64,12 @@ void wait_for_key() {
       machine::advance(machine::cost::service_call);
     }
   }
-  termios saved{};
-  const bool is_terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (is_terminal) {
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  if (direct_key_wait) {
+    direct_key_wait();
+    return;
   }
   char byte;
   [[maybe_unused]] const ssize_t got = read(STDIN_FILENO, &byte, 1);
-  if (is_terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 // Steps 2 to 4 of the end of a program; with an error being reported, the key prompt
@@ -159,6 +153,7 @@ void register_error_reset(end_hook hook) { add_once(error_resets, hook); }
 void set_screen_text_sink(text_sink sink) { screen_text = sink; }
 
 void set_standard_output_sink(output_sink sink) { standard_output = sink; }
+void set_direct_key_wait(key_wait wait) { direct_key_wait = wait; }
 output_sink standard_output_sink() { return standard_output; }
 
 void write_standard_output(std::string_view text) {

@@ -117,6 +117,12 @@ void set_standard_output_sink(output_sink sink);
 output_sink standard_output_sink();
 void write_standard_output(std::string_view text);
 
+// The wait for one key at the end of the error report when no presenter feeds the
+// keyboard queue: the platform's, which takes the key from the terminal without echo.
+// Unset, one byte of standard input is read as it comes.
+using key_wait = void (*)();
+void set_direct_key_wait(key_wait wait);
+
 // Whether standard input / standard output are redirected away from the keyboard and
 // the screen. The platform decides; tests set them.
 void set_redirection(bool input_redirected, bool output_redirected);

@@ -27,6 +27,7 @@
 #include "machine/costs.h"
 #include "platform/presenter.h"
 #include "services/errors.h"
+#include "services/extended_real.h"
 
 using namespace std::string_literals;
 
@@ -142,6 +143,8 @@ TEST_F(DataFileTest, FieldTextIsScannedAsANumber) {
       {"1\t2\n.\t5", 12.5f, 0},
       {"16777217", 16777216, 0},
       {"123456789012345678901234567890", 1.23456789e29f, 0},
+      // 10^-9 divides as the nearest working value; reciprocals multiplied end a unit off.
+      {"1.04465008865517451E-9", services::extended::bits_as<float>(0x308F935Bu), 0},
       {"0." + std::string(400, '0') + "1", 0, 0},
       {"1" + std::string(400, '0'), 0, 6},
       {"3.4028235e38", FLT_MAX, 0},

@@ -112,6 +112,9 @@ struct operand_source {
     const int length = 1 + static_cast<int>(next() % 64);
     std::uint64_t m = next() | (1ull << 63);
     if (length < 64) m = (m >> (64 - length)) << (64 - length);
+    // Now and then the lowest bit too, so that an alignment cuts off a lone one: the
+    // sticky bit alone decides the rounding.
+    if (length < 60 && next() % 8 == 0) m |= 1;
     return m | (1ull << 63);
   }
 
@@ -191,8 +194,8 @@ struct results {
 // The digests of the unit's results over the operands above, recorded on an x86 host.
 // The test asserts there that the unit's results give these digests, so elsewhere the
 // software results are held against the unit's.
-constexpr std::uint64_t recorded_arithmetic_digest = 8255207068804626621ull;
-constexpr std::uint64_t recorded_conversion_digest = 12649310594543435002ull;
+constexpr std::uint64_t recorded_arithmetic_digest = 1506863030907645393ull;
+constexpr std::uint64_t recorded_conversion_digest = 8006055958126168376ull;
 
 TEST(ExtendedReal, ArithmeticAndComparisonMatchTheUnitBitForBit) {
   operand_source source;
@@ -299,6 +302,11 @@ TEST(ExtendedReal, SignedZerosAndHalfwayCases) {
   const real successor{(1ull << 63) | 1, 0x3FFF};
   EXPECT_TRUE(same(extended::add(successor, half_unit), real{(1ull << 63) | 2, 0x3FFF}));
   EXPECT_TRUE(same(extended::add(one, of_double(0x1.0000000000001p-64)), successor));
+  // The bits cut off in aligning the smaller operand stay as a sticky bit: just above the
+  // half, the sum rounds up; just below it, the difference rounds down.
+  EXPECT_EQ(shown(extended::add(one, real{0x8000000000000001, 0x3FBF})), "3fff:8000000000000001");
+  EXPECT_EQ(shown(extended::subtract(one, real{0x8000000000000001, 0x3FBE})),
+            "3ffe:ffffffffffffffff");
   // Halfway narrowings to single: 1 + 2^-24 goes down to 1, 1 + 3 * 2^-24 up.
   EXPECT_EQ(extended::to_float(extended::add(one, of_double(0x1p-24))), 1.0f);
   EXPECT_EQ(extended::to_float(extended::add(one, of_double(0x3p-24))), 1.0f + 0x1p-22f);

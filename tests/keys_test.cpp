@@ -73,8 +73,13 @@ TEST_F(KeysTest, EnhancedKeyboardPrefixesCountAsExtended) {
 TEST_F(KeysTest, OnlyTheOneByteTwentySevenIsEsc) {
   const std::string esc = services::character_string(27);
   EXPECT_EQ(esc, "\x1B");
-  EXPECT_NE(std::string("\0\x1B", 2), esc);
-  EXPECT_NE(std::string(), esc);
+  // What the key poll gives for an extended key of scan code 27 (Alt+]), and for no key,
+  // is no Esc; the key Esc is.
+  machine::push_key(std::string("\0\x1B", 2));
+  EXPECT_NE(services::poll_key(), esc);
+  EXPECT_NE(services::poll_key(), esc);
+  machine::push_key("\x1B");
+  EXPECT_EQ(services::poll_key(), esc);
   try {
     services::character_string(256);
     FAIL();

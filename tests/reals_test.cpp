@@ -52,6 +52,25 @@ TEST_F(RealsTest, ConversionToSixteenBitsRoundsHalfToEven) {
   }
 }
 
+// A store rounds the working value to single once, ties to even: never through a double,
+// whose own rounding would make a value just above a halfway case a tie.
+TEST_F(RealsTest, AStoreRoundsOnceToSingle) {
+  const struct {
+    working value;
+    std::uint32_t bits;
+  } cases[] = {
+      {working(1) + 0x1p-24 + 0x1p-54, 0x3F800001},  // above the half by 2^-54: up
+      {working(1) + 0x1p-24, 0x3F800000},            // the half: to even, down
+      {working(1) + 0x3p-24, 0x3F800002},            // the half: to even, up
+      {working(1) + 0x1p-24 - 0x1p-60, 0x3F800000},  // below the half
+  };
+  for (const auto& c : cases) {
+    const single stored = c.value;
+    EXPECT_EQ(services::extended::bits_as<std::uint32_t>(services::as_float(stored)), c.bits)
+        << c.value;
+  }
+}
+
 TEST_F(RealsTest, ConversionToThirtyTwoBits) {
   EXPECT_EQ(services::to_int32(2147483647.0), 2147483647);
   EXPECT_EQ(services::to_int32(770.5), 770);

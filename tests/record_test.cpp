@@ -28,6 +28,7 @@ extern "C" {
 
 #include "display/display.h"
 #include "fixtures.h"
+#include "golden.h"
 #include "machine/clock.h"
 #include "platform/build_info.h"
 #include "platform/output_file.h"
@@ -52,15 +53,16 @@ using machine::dots;
 using platform::native_frame;
 using platform::rgb8;
 
-std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using fixtures::read_file;
+using golden::fnv;
+using golden::fnv_start;
+using golden::hex;
 
-std::string read_text(const fs::path& path) {
-  const std::vector<std::uint8_t> bytes = read_bytes(path);
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  const std::string bytes = read_file(path);
   return {bytes.begin(), bytes.end()};
 }
+std::string read_text(const fs::path& path) { return read_file(path); }
 
 std::vector<fs::path> files_in(const fs::path& folder, const std::string& extension) {
   std::vector<fs::path> files;
@@ -91,25 +93,12 @@ std::vector<rgb8> to_rgb(const native_frame& f) {
   return out;
 }
 
-std::uint64_t fnv(std::uint64_t hash, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ULL;
-  return hash;
-}
-constexpr std::uint64_t fnv_start = 0xcbf29ce484222325ULL;
-
 std::uint64_t frame_hash(const native_frame& f) {
   std::uint64_t h = fnv_start;
   h = fnv(h, &f.width, sizeof f.width);
   h = fnv(h, &f.height, sizeof f.height);
   h = fnv(h, f.palette.data(), f.palette.size() * sizeof(rgb8));
   return fnv(h, f.indices.data(), f.indices.size());
-}
-
-std::string hex(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
 }
 
 // ---- Reading back what the tool writes ----------------------------------------------------
@@ -157,6 +146,8 @@ struct decoded_video {
   AVPixelFormat format = AV_PIX_FMT_NONE;
   long frames = 0;
   std::map<long, std::vector<std::uint8_t>> kept;
+  AVRational time_base{};             // the stream's
+  std::vector<std::int64_t> moments;  // each decoded frame's timestamp, in that time base
 };
 
 decoded_video decode_video(const fs::path& path, const std::set<long>& keep) {
@@ -175,11 +166,13 @@ decoded_video decode_video(const fs::path& path, const std::set<long>& keep) {
   avcodec_open2(codec, decoder, nullptr);
   out.width = codec->width, out.height = codec->height;
   out.frame_rate = stream->avg_frame_rate;
+  out.time_base = stream->time_base;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   const auto take_frames = [&] {
     while (avcodec_receive_frame(codec, frame) == 0) {
       out.format = static_cast<AVPixelFormat>(frame->format);
+      out.moments.push_back(frame->best_effort_timestamp);
       if (keep.count(out.frames)) {
         std::vector<std::uint8_t>& bytes = out.kept[out.frames];
         if (frame->format == AV_PIX_FMT_GBRP) {
@@ -216,6 +209,59 @@ decoded_video decode_video(const fs::path& path, const std::set<long>& keep) {
   return out;
 }
 #endif
+
+// A picture's planes in the limited range of BT.601, from the standard's formulas in reals:
+// the video tests' expected colours, written apart from the writers' integer conversion.
+// Unrounded; each chroma sample from the mean colour of its 2x2 block.
+struct bt601_planes {
+  std::vector<double> luma, blue, red;
+};
+
+bt601_planes bt601(const std::vector<rgb8>& pixels, int width, int height) {
+  const auto brightness = [](double r, double g, double b) {
+    return 0.299 * r + 0.587 * g + 0.114 * b;
+  };
+  bt601_planes out;
+  for (const rgb8& p : pixels)
+    out.luma.push_back(16 + 219 * brightness(p.red, p.green, p.blue) / 255);
+  for (int cy = 0; cy < (height + 1) / 2; ++cy)
+    for (int cx = 0; cx < (width + 1) / 2; ++cx) {
+      double r = 0, g = 0, b = 0;
+      int n = 0;
+      for (int y = 2 * cy; y < std::min(2 * cy + 2, height); ++y)
+        for (int x = 2 * cx; x < std::min(2 * cx + 2, width); ++x, ++n) {
+          const rgb8 p = pixels[static_cast<std::size_t>(y) * width + x];
+          r += p.red, g += p.green, b += p.blue;
+        }
+      r /= n, g /= n, b /= n;
+      const double y = brightness(r, g, b);
+      out.blue.push_back(128 + 224 * (b - y) / 1.772 / 255);
+      out.red.push_back(128 + 224 * (r - y) / 1.402 / 255);
+    }
+  return out;
+}
+
+// How far planes laid out one after another (Y, Cb, Cr) lie from the reference rounded to
+// whole levels: the largest difference of a sample and the mean difference of each plane.
+struct plane_difference {
+  double largest = 0, luma = 0, blue = 0, red = 0;
+};
+
+plane_difference difference(const std::uint8_t* planes, const bt601_planes& reference) {
+  plane_difference d;
+  const auto plane = [&](const std::vector<double>& wanted, double& mean) {
+    for (double w : wanted) {
+      const double e = std::abs(*planes++ - std::round(w));
+      d.largest = std::max(d.largest, e);
+      mean += e;
+    }
+    mean /= static_cast<double>(wanted.size());
+  };
+  plane(reference.luma, d.luma);
+  plane(reference.blue, d.blue);
+  plane(reference.red, d.red);
+  return d;
+}
 
 // The frames of a y4m stream: the header's rate and each frame's planes.
 struct decoded_y4m {
@@ -317,6 +363,11 @@ TEST(Y4mWriter, HeaderRateAndLimitedRangeColours) {
     std::vector<rgb8> half_red(8, rgb8{255, 255, 255});
     for (int x = 2; x < 4; ++x) half_red[x] = half_red[4 + x] = {255, 0, 0};
     y4m.add(half_red, {2, 0, 4, 2});  // only the right 2x2 block is converted again
+    // Blocks of mixed colours: half black, half (0, 0, 85); red over black.
+    std::vector<rgb8> mixed(8, rgb8{0, 0, 0});
+    mixed[1] = mixed[5] = {0, 0, 85};
+    mixed[2] = mixed[3] = {255, 0, 0};
+    y4m.add(mixed, {0, 0, 4, 2});
     y4m.finish();
   }
   const std::string bytes = read_text("out.y4m");
@@ -324,7 +375,13 @@ TEST(Y4mWriter, HeaderRateAndLimitedRangeColours) {
   const std::string white = "FRAME\n" + std::string(8, '\xEB') + std::string(4, '\x80');
   const std::string half =
       std::string("FRAME\n") + "\xEB\xEB\x52\x52\xEB\xEB\x52\x52" + "\x80\x5A\x80\xF0";
-  EXPECT_EQ(bytes, header + white + white + half);
+  // By hand from BT.601's limited range: Y = 16 + 219 (0.299 R + 0.587 G + 0.114 B) / 255
+  // gives black 16, (0, 0, 85) 24.3, red 81.5 (82 in the integer form); the left block's
+  // mean (0, 0, 42.5) gives Cb = 128 + 224 (B - Y') / 1.772 / 255 = 146.7 and Cr 125.0, the
+  // right block's (127.5, 0, 0) Cb 109.1 and Cr 184.0.
+  const std::string mixed =
+      std::string("FRAME\n") + "\x10\x18\x52\x52\x10\x18\x10\x10" + "\x93\x6D" + "\x7D\xB8";
+  EXPECT_EQ(bytes, header + white + white + half + mixed);
 }
 
 TEST(OutputFile, NothingAppearsUnderTheFinalNameUnlessCommitted) {
@@ -361,6 +418,20 @@ TEST(OutputFile, WritesThroughASymbolicLinkToItsTarget) {
   EXPECT_EQ(std::distance(fs::directory_iterator("elsewhere"), fs::directory_iterator()), 2);
   fs::create_symlink("loop", "loop");
   EXPECT_THROW(platform::write_whole_file("loop", {}), platform::output_failure);
+}
+
+// A committed file gives its place among the temporaries back: after more files than
+// there are places, a temporary still open is one an ending signal removes.
+TEST(OutputFile, TemporariesAreTrackedAfterManyCommittedFiles) {
+  fixtures::scratch_folder folder;
+  for (int i = 0; i < 100; ++i)
+    platform::write_whole_file("frame" + std::to_string(i) + ".bin", std::vector<std::uint8_t>{1});
+  platform::output_file open("last.bin");
+  open.write(std::string("partial"));
+  ASSERT_TRUE(fs::exists(open.writing_path()));
+  platform::remove_temporaries();
+  EXPECT_FALSE(fs::exists(open.writing_path())) << open.writing_path();
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 100);
 }
 
 // The region scaler gives what scaling the whole frame gives, whatever changes: pixels
@@ -714,61 +785,20 @@ std::vector<timed_native> distinct_frames(const fs::path& folder) {
   return frames;
 }
 
-// One line per frame or picture: its virtual time and its hash.
-struct golden_line {
-  std::string time;  // as stored: seconds, or the GIF's centiseconds
-  std::string hash;
-};
-
-// Compares the lines with tests/golden/NAME.txt, naming the first that differs and its
-// time; KORVAN_UPDATE_GOLDEN=1 rewrites the file.
+// The golden lines of a run of the tool, through tests/golden.h.
+using golden_line = golden::line;
 void expect_golden(const std::string& name, const std::string& what,
-                   const std::vector<golden_line>& lines) {
-  const fs::path golden = fs::path(KORVAN_SOURCE_DIR) / "tests/golden" / (name + ".txt");
-  const char* update = std::getenv("KORVAN_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    std::ofstream out(golden);
-    out << "# " << name << " with the fixture data of record_test.cpp: " << what
-        << "\n# Rewrite: KORVAN_UPDATE_GOLDEN=1 build/tests/record_test\n";
-    for (const golden_line& line : lines) out << line.time << ' ' << line.hash << '\n';
-    return;
-  }
-  std::ifstream in(golden);
-  std::vector<golden_line> stored;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    golden_line g;
-    fields >> g.time >> g.hash;
-    stored.push_back(g);
-  }
-  for (std::size_t k = 0; k < std::max(stored.size(), lines.size()); ++k) {
-    if (k >= stored.size()) {
-      ADD_FAILURE() << golden << ": the run has more than its " << stored.size()
-                    << " frames; the first extra at " << lines[k].time;
-      return;
-    }
-    if (k >= lines.size()) {
-      ADD_FAILURE() << golden << ": the run ends after " << lines.size() << " of its "
-                    << stored.size() << " frames; the next was at " << stored[k].time;
-      return;
-    }
-    if (stored[k].time != lines[k].time || stored[k].hash != lines[k].hash) {
-      ADD_FAILURE() << golden << ": frame " << k << " differs: stored at " << stored[k].time
-                    << " with hash " << stored[k].hash << ", the run gave it at " << lines[k].time
-                    << " with hash " << lines[k].hash;
-      return;
-    }
-  }
+                   const std::vector<golden::line>& lines) {
+  golden::expect_frames(name,
+                        "# " + name + " with the fixture data of record_test.cpp: " + what +
+                            "\n# Rewrite: KORVAN_UPDATE_GOLDEN=1 build/tests/record_test\n",
+                        lines);
 }
 
 void expect_golden_frames(const std::string& name, const std::vector<timed_native>& frames) {
-  std::vector<golden_line> lines;
-  for (const timed_native& f : frames) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", machine::to_seconds(f.time));
-    lines.push_back({time, hex(frame_hash(f.frame))});
-  }
+  std::vector<golden::line> lines;
+  for (const timed_native& f : frames)
+    lines.push_back({golden::seconds(f.time), hex(frame_hash(f.frame))});
   expect_golden(name,
                 "every distinct frame captured after every visible change (virtual "
                 "seconds, hash)",
@@ -776,7 +806,7 @@ void expect_golden_frames(const std::string& name, const std::vector<timed_nativ
 }
 
 void expect_golden_gif(const std::string& name, const decoded_gif& gif) {
-  std::vector<golden_line> lines;
+  std::vector<golden::line> lines;
   long start = 0;
   for (std::size_t k = 0; k < gif.delays.size(); ++k) {
     const std::uint64_t h =
@@ -1009,8 +1039,19 @@ TEST_F(WholeRun, VideoFramesAreTheCapturesOfTheirMoments) {
     return platform::scale_to_4_3(tools::decode_png(read_bytes(pngs[k])), 320, 240);
   };
 
+  // Frame k of either file is shown at the moment of refresh k: its timestamp, in the
+  // stream's time base, is that of k refreshes, rounded as the container keeps it.
+  const auto expect_refresh_moments = [](const decoded_video& video) {
+    ASSERT_EQ(static_cast<long>(video.moments.size()), video.frames);
+    const AVRational refresh{static_cast<int>(machine::dots_per_refresh),
+                             static_cast<int>(machine::dots_per_second)};
+    for (long k = 0; k < video.frames; ++k)
+      ASSERT_EQ(video.moments[k], av_rescale_q(k, refresh, video.time_base))
+          << "frame " << k << " in " << video.time_base.num << "/" << video.time_base.den;
+  };
   const decoded_video mkv = decode_video("run.mkv", {glint, scroller});
   EXPECT_EQ(mkv.frames, tools::pictures_in(tools::refresh_rate, at_seconds(4)));
+  expect_refresh_moments(mkv);
   EXPECT_EQ(mkv.format, AV_PIX_FMT_GBRP);
   for (long k : {glint, scroller}) {
     const std::vector<rgb8> expected = scaled(k);
@@ -1022,21 +1063,25 @@ TEST_F(WholeRun, VideoFramesAreTheCapturesOfTheirMoments) {
 
   const decoded_video mp4 = decode_video("run.mp4", {glint, scroller});
   EXPECT_EQ(mp4.frames, tools::pictures_in(tools::refresh_rate, at_seconds(4)));
+  expect_refresh_moments(mp4);
   EXPECT_EQ(mp4.format, AV_PIX_FMT_YUV420P);
   EXPECT_EQ(mp4.frame_rate.num * static_cast<std::int64_t>(machine::dots_per_refresh),
             mp4.frame_rate.den * static_cast<std::int64_t>(machine::dots_per_second));
   // Mean error of the luma against a picture: small for the capture of the moment, large
   // for the capture of another moment or a picture scaled without the sharp scaling.
+  const auto error = [&](long k, const std::vector<rgb8>& picture) {
+    return difference(mp4.kept.at(k).data(), bt601(picture, 320, 240));
+  };
   const auto luma_error = [&](long k, const std::vector<rgb8>& picture) {
-    const std::vector<std::uint8_t> planes = tools::to_yuv420(picture, 320, 240);
-    const std::vector<std::uint8_t>& decoded = mp4.kept.at(k);
-    double sum = 0;
-    for (int i = 0; i < 320 * 240; ++i) sum += std::abs(decoded[i] - planes[i]);
-    return sum / (320 * 240);
+    return error(k, picture).luma;
   };
   constexpr double tolerance = 0.5;
   for (long k : {glint, scroller}) {
     SCOPED_TRACE("frame " + std::to_string(k));
+    // The colours too: the mean chroma error of the capture is within a level.
+    const plane_difference d = error(k, scaled(k));
+    EXPECT_LT(d.blue, 1.0);
+    EXPECT_LT(d.red, 1.0);
     EXPECT_LT(luma_error(k, scaled(k)), tolerance);
     EXPECT_GT(luma_error(k, scaled(k == glint ? scroller : later)), tolerance);
     // Each source pixel as a block of 1x1 in the corner: what a broken scaler gives.
@@ -1120,20 +1165,24 @@ TEST_F(WholeRun, SixtyFramesASecondShowTheNewestRefresh) {
   EXPECT_EQ(y4m.frames.size(), 180u);
   const std::vector<fs::path> pngs = files_in("png", ".png");
   const auto planes_of = [&](std::size_t k) {
-    const std::vector<std::uint8_t> p = tools::to_yuv420(
-        platform::scale_to_4_3(tools::decode_png(read_bytes(pngs[k])), 64, 48), 64, 48);
-    return std::string(p.begin(), p.end());
+    return bt601(platform::scale_to_4_3(tools::decode_png(read_bytes(pngs[k])), 64, 48), 64, 48);
   };
-  // A frame whose moment lies between two refreshes that differ: it is the earlier one.
+  const auto bytes_of = [](const std::string& frame) {
+    return reinterpret_cast<const std::uint8_t*>(frame.data());
+  };
+  // A frame whose moment lies between two refreshes that differ: it is the earlier one,
+  // every sample within a level of the colours of BT.601.
   int checked = 0;
   for (std::size_t n = 20; n < y4m.frames.size() && checked < 3; ++n) {
     const dots moment = static_cast<dots>(n) * machine::dots_per_second / 60;
     const std::size_t k = static_cast<std::size_t>(moment / machine::dots_per_refresh);
     if (moment % machine::dots_per_refresh == 0 || k + 1 >= pngs.size()) continue;
-    const std::string earlier = planes_of(k), later = planes_of(k + 1);
-    if (earlier == later) continue;
-    EXPECT_EQ(y4m.frames[n], earlier) << "frame " << n;
-    EXPECT_NE(y4m.frames[n], later) << "frame " << n;
+    const bt601_planes earlier = planes_of(k), later = planes_of(k + 1);
+    if (difference(bytes_of(y4m.frames[n]), later).largest <= 1 &&
+        difference(bytes_of(y4m.frames[n]), earlier).largest <= 1)
+      continue;  // the two refreshes look the same
+    EXPECT_LE(difference(bytes_of(y4m.frames[n]), earlier).largest, 1) << "frame " << n;
+    EXPECT_GT(difference(bytes_of(y4m.frames[n]), later).largest, 1) << "frame " << n;
     ++checked;
   }
   EXPECT_EQ(checked, 3);

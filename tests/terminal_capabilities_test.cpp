@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,11 +78,27 @@ TEST(TerminalCapabilities, GraphicsAsTheTerminalAnswers) {
     answers = {};
     platform::take_answer(answers, {platform::terminal_key::attributes, {}, attributes});
   };
-  take({63, 1, 2, 4, 6});  // a VT340: sixel
-  EXPECT_EQ(platform::graphics_for(asked, answers), terminal_graphics::sixel);
-  platform::take_answer(answers, {platform::terminal_key::graphics_setting, {}, {1, 0, 16}});
-  EXPECT_EQ(platform::graphics_for(asked, answers), terminal_graphics::cells);  // too few colours
-  take({62, 22});                                                               // no sixel
+  // A sixel terminal (a VT340's attributes) and the colour registers it says it has: a
+  // palette frame needs 256.
+  const struct {
+    std::vector<int> registers;  // the answer {item, status, value}, none when empty
+    terminal_graphics graphics;
+  } sixel_cases[] = {
+      {{}, terminal_graphics::sixel},
+      {{1, 0, 16}, terminal_graphics::cells},
+      {{1, 0, 255}, terminal_graphics::cells},
+      {{1, 0, 256}, terminal_graphics::sixel},
+      {{1, 0, 1024}, terminal_graphics::sixel},
+      {{1, 3, 16}, terminal_graphics::sixel},  // a failed answer tells nothing
+  };
+  for (const auto& c : sixel_cases) {
+    take({63, 1, 2, 4, 6});
+    if (!c.registers.empty())
+      platform::take_answer(answers, {platform::terminal_key::graphics_setting, {}, c.registers});
+    EXPECT_EQ(platform::graphics_for(asked, answers), c.graphics)
+        << testing::PrintToString(c.registers);
+  }
+  take({62, 22});  // no sixel
   EXPECT_EQ(platform::graphics_for(asked, answers), terminal_graphics::cells);
   platform::take_answer(answers, {platform::terminal_key::image_answer, {}, {1}});
   EXPECT_EQ(platform::graphics_for(asked, answers), terminal_graphics::kitty);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/key_mapping.h"
 
 namespace {
 
@@ -108,6 +111,47 @@ TEST(TerminalKeys, DecodesCharactersSequencesAndControls) {
       {"control byte inside a sequence", "\x1b[1\r", {key("\r")}},
   };
   for (const decode_case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.what;
+}
+
+// The keys of the cursor block alone and with Shift, Ctrl and Alt, as the terminal sends
+// them and as the window and the page name them: the codes the PC's enhanced keyboard
+// gives (with Shift the key's own).
+TEST(TerminalKeys, CursorBlockKeysGiveThePcCodesUnderEveryModifier) {
+  const struct {
+    const char* name;
+    const char* sequence;  // what xterm sends, "%s" where the modifier goes
+    const char* plain;     // without a modifier
+    int codes[4];          // plain, Shift, Ctrl, Alt
+  } keys[] = {
+      {"Insert", "\x1b[2;%s~", "\x1b[2~", {0x52, 0x52, 0x92, 0xA2}},
+      {"Delete", "\x1b[3;%s~", "\x1b[3~", {0x53, 0x53, 0x93, 0xA3}},
+      {"Home", "\x1b[1;%sH", "\x1b[H", {0x47, 0x47, 0x77, 0x97}},
+      {"End", "\x1b[1;%sF", "\x1b[F", {0x4F, 0x4F, 0x75, 0x9F}},
+      {"PageUp", "\x1b[5;%s~", "\x1b[5~", {0x49, 0x49, 0x84, 0x99}},
+      {"PageDown", "\x1b[6;%s~", "\x1b[6~", {0x51, 0x51, 0x76, 0xA1}},
+      {"Up", "\x1b[1;%sA", "\x1b[A", {0x48, 0x48, 0x8D, 0x98}},
+      {"Down", "\x1b[1;%sB", "\x1b[B", {0x50, 0x50, 0x91, 0xA0}},
+      {"Right", "\x1b[1;%sC", "\x1b[C", {0x4D, 0x4D, 0x74, 0x9D}},
+      {"Left", "\x1b[1;%sD", "\x1b[D", {0x4B, 0x4B, 0x73, 0x9B}},
+  };
+  const struct {
+    const char* what;
+    const char* parameter;  // xterm's: 1 + (Shift 1, Alt 2, Ctrl 4)
+    bool shift, ctrl, alt;
+  } modifiers[] = {{"plain", "", false, false, false},
+                   {"Shift", "2", true, false, false},
+                   {"Ctrl", "5", false, true, false},
+                   {"Alt", "3", false, false, true}};
+  for (const auto& k : keys)
+    for (int m = 0; m < 4; ++m) {
+      SCOPED_TRACE(std::string(modifiers[m].what) + "+" + k.name);
+      char sequence[32];
+      std::snprintf(sequence, sizeof sequence, k.sequence, modifiers[m].parameter);
+      EXPECT_EQ(decode(m == 0 ? k.plain : sequence), std::vector{extended(k.codes[m])});
+      const platform::key_press press{platform::key_named(k.name), modifiers[m].shift,
+                                      modifiers[m].ctrl, modifiers[m].alt};
+      EXPECT_EQ(platform::key_string_of_press(press), extended(k.codes[m]).key_string);
+    }
 }
 
 TEST(TerminalKeys, HoldsAnEscapeUntilTheSequenceCompletesOrTheInputGoesQuiet) {

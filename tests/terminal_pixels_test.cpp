@@ -261,4 +261,58 @@ TEST(TerminalPixels, SixelImageHoldsEveryPixelInItsColour) {
     }
 }
 
+// A colour register is defined in percentages, each rounded to the nearest.
+TEST(TerminalPixels, SixelRegistersAreTheNearestPercentages) {
+  const struct {
+    rgb8 colour;
+    const char* definition;
+  } cases[] = {
+      {{170, 85, 0}, "#0;2;67;33;0"},
+      {{1, 2, 128}, "#0;2;0;1;50"},
+      {{255, 254, 3}, "#0;2;100;100;1"},
+  };
+  for (const auto& c : cases) {
+    platform::indexed_image image;
+    image.width = 1;
+    image.height = 1;
+    image.palette = {c.colour};
+    image.indices = {0};
+    EXPECT_NE(platform::sixel_image(image).find(std::string(c.definition) + "#"), std::string::npos)
+        << c.definition << " in " << platform::sixel_image(image);
+  }
+}
+
+// Data of every length goes in pieces of at most 4096 characters that join back to it,
+// the control keys on the first, m=1 on every piece but the last, m=0 on that one.
+TEST(TerminalPixels, ImageDataIsSentInPiecesWithOneLast) {
+  for (const std::size_t length : {0, 1, 4095, 4096, 4097, 8192}) {
+    SCOPED_TRACE(length);
+    std::string data;
+    for (std::size_t i = 0; i < length; ++i) data += "ABCDEFGHIJKLMNOPQRSTUVWXYZabc+/"[i % 31];
+    const std::string sent = platform::kitty_chunks("a=T,i=5,", data);
+    std::string joined;
+    std::size_t pieces = 0, last_pieces = 0;
+    for (std::size_t at = 0; at < sent.size();) {
+      ASSERT_EQ(sent.compare(at, 3, "\x1b_G"), 0) << at;
+      const std::size_t end = sent.find("\x1b\\", at);
+      ASSERT_NE(end, std::string::npos);
+      std::string body = sent.substr(at + 3, end - at - 3);
+      at = end + 2;
+      if (pieces++ == 0) {
+        ASSERT_EQ(body.rfind("a=T,i=5,", 0), 0u) << body.substr(0, 20);
+        body.erase(0, 8);
+      }
+      const bool last = body.rfind("m=0;", 0) == 0;
+      ASSERT_TRUE(last || body.rfind("m=1;", 0) == 0) << body.substr(0, 20);
+      ASSERT_EQ(last_pieces, 0u) << "a piece after the last";
+      if (last) ++last_pieces;
+      EXPECT_LE(body.size() - 4, 4096u);
+      joined += body.substr(4);
+    }
+    EXPECT_EQ(last_pieces, 1u);
+    EXPECT_EQ(pieces, std::max<std::size_t>(1, (length + 4095) / 4096));
+    EXPECT_EQ(joined, data);
+  }
+}
+
 }  // namespace

@@ -15,46 +15,33 @@
 
 #include "display/display.h"
 #include "fixtures.h"
+#include "golden.h"
 #include "korvan4/korvan4.h"
 #include "korvan5/korvan5.h"
 #include "machine/clock.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+// The frames of the run under way: a line for each changed frame, the virtual time of
+// the refresh that shows it and the hash of what the screen shows (its mode, its colours
+// and the visible page).
+std::vector<golden::line> frames;
+std::uint64_t last_change = ~0ull;
 
-struct frame_sequence {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  std::uint64_t frames = 0, last_change = ~0ull;
-
-  void mix(std::uint64_t word) { hash = (hash ^ word) * 0x100000001b3ull + (hash >> 29); }
-  void mix(std::span<const std::uint8_t> bytes) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      word = (word << 8) | bytes[i];
-      if (i % 8 == 7) mix(word);
-    }
-    mix(word);
-  }
-} sequence;
-
-// What the screen shows: its mode, its colours and the visible page.
-void hash_visible_frame(machine::dots) {
+void hash_visible_frame(machine::dots time) {
   const display::display_state& s = display::view();
-  if (s.visible_changes == sequence.last_change) return;
-  sequence.last_change = s.visible_changes;
-  ++sequence.frames;
-  sequence.mix(static_cast<std::uint64_t>(s.mode->mode * 1000 + s.mode->text_columns));
-  sequence.mix(
-      std::span(reinterpret_cast<const std::uint8_t*>(s.palette.data()), sizeof s.palette));
+  if (s.visible_changes == last_change) return;
+  last_change = s.visible_changes;
+  const std::uint64_t mode = static_cast<std::uint64_t>(s.mode->mode * 1000 + s.mode->text_columns);
+  std::uint64_t h = golden::fnv(golden::fnv_start, &mode, sizeof mode);
+  h = golden::fnv(h, s.palette.data(), sizeof s.palette);
   if (s.mode->mode == 13)
-    sequence.mix(std::span(s.mode13_window).first(64000));
+    h = golden::fnv(h, s.mode13_window.data(), 64000);
   else if (s.mode->mode == 9)
-    sequence.mix(s.mode9_pages[s.visible_page]);
+    h = golden::fnv(h, s.mode9_pages[s.visible_page].data(), s.mode9_pages[s.visible_page].size());
   else
-    sequence.mix(
-        std::span(reinterpret_cast<const std::uint8_t*>(s.text_pages[s.visible_page].data()),
-                  sizeof s.text_pages[0]));
+    h = golden::fnv(h, s.text_pages[s.visible_page].data(), sizeof s.text_pages[0]);
+  frames.push_back({golden::seconds(time), golden::hex(h)});
 }
 
 // A picture that differs along every row and column, and text files of numbers some of
@@ -90,46 +77,32 @@ void write_data() {
   fixtures::write_file("ice.map", map);
 }
 
-std::string played(const services::program_identity& identity, void (*steps)()) {
+void expect_golden_run(const char* name, const services::program_identity& identity,
+                       void (*steps)()) {
   const fixtures::scratch_folder folder;
   write_data();
-  sequence = {};
+  frames.clear();
+  last_change = ~0ull;
   const platform::program program{"test", "test", identity, steps};
   fixtures::start(program.identity);
   machine::set_refresh_hook(hash_visible_frame);
   platform::run_steps(program);
   machine::set_refresh_hook(nullptr);
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sequence.hash));
-  return "frames " + std::to_string(sequence.frames) + " sequence " + hex;
-}
-
-// tests/golden/whole_run_frames.txt holds a line per program; KORVAN_UPDATE_GOLDEN=1
-// rewrites that program's line.
-void expect_golden(const std::string& name, const std::string& body) {
-  const fs::path golden = fs::path(KORVAN_SOURCE_DIR) / "tests/golden/whole_run_frames.txt";
-  const std::string stored_text = fixtures::read_file(golden);
-  const std::string line = name + " " + body + "\n";
-  const char* update = std::getenv("KORVAN_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    std::string text = stored_text, kept;
-    std::istringstream lines(text);
-    for (std::string l; std::getline(lines, l);)
-      if (!l.starts_with(name + " ")) kept += l + "\n";
-    std::ofstream(golden) << kept << line;
-    return;
-  }
-  EXPECT_NE(stored_text.find(line), std::string::npos) << golden << " holds\n"
-                                                       << stored_text << "the run gave\n"
-                                                       << line;
+  golden::expect_frames(std::string("whole_run_") + name,
+                        std::string("# ") + name +
+                            "'s whole run on the data of whole_run_frames_test.cpp: each frame "
+                            "that changed, at the virtual refresh that shows it (virtual "
+                            "seconds, hash)\n# Rewrite: KORVAN_UPDATE_GOLDEN=1 "
+                            "build/tests/whole_run_frames_test\n",
+                        frames);
 }
 
 TEST(WholeRunFrames, Korvan5ShowsItsGoldenFramesOnEveryHost) {
-  expect_golden("korvan5", played(korvan5::identity(), korvan5::run));
+  expect_golden_run("korvan5", korvan5::identity(), korvan5::run);
 }
 
 TEST(WholeRunFrames, Korvan4ShowsItsGoldenFramesOnEveryHost) {
-  expect_golden("korvan4", played(korvan4::identity(), korvan4::run));
+  expect_golden_run("korvan4", korvan4::identity(), korvan4::run);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The choice of presenter as far as it is made from the environment: which video drivers
 // the window may try, what KORVAN_PRESENTER names, and what --help tells.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "fixtures.h"
 #include "platform/build_info.h"
 #include "platform/play.h"
 #include "platform/window/video_driver.h"
@@ -63,6 +67,38 @@ TEST(WindowPresenterChoice, PresenterVariableNamesThreeChoices) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::presenter_choice_named(c.value), c.choice) << (c.value ? c.value : "unset");
+  }
+}
+
+// A presenter asked for that cannot be had (a window without a display, the terminal
+// without one) ends the run at once with status 2 and says why; none is no mistake.
+TEST(WindowPresenterChoice, AForcedPresenterThatCannotBeHadExitsWithTwo) {
+  if (!child_process::available) GTEST_SKIP() << child_process::why_unavailable;
+  const struct {
+    const char* value;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"window", 2, "KORVAN_PRESENTER=window, but no window can be opened"},
+      {"terminal", 2, "KORVAN_PRESENTER=terminal, but the terminal cannot show the run"},
+      {"windows", 2, "KORVAN_PRESENTER=windows is none of window, terminal, none"},
+  };
+  fixtures::scratch_folder folder;
+  const char* before = std::getenv("KORVAN_PRESENTER");
+  const std::optional<std::string> kept =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    setenv("KORVAN_PRESENTER", c.value, 1);
+    const child_process::result r = child_process::run({std::string(KORVAN_BUILD_DIR) + "/korvan4"},
+                                                       folder.path, child_process::output::file);
+    if (kept)
+      setenv("KORVAN_PRESENTER", kept->c_str(), 1);
+    else
+      unsetenv("KORVAN_PRESENTER");
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, c.status) << r.error_output;
+    EXPECT_NE(r.error_output.find(c.message), std::string::npos) << r.error_output;
   }
 }
 

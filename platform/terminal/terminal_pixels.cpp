@@ -225,6 +225,20 @@ std::string sixel_image(const indexed_image& image) {
   return out;
 }
 
+std::string kitty_chunks(const std::string& keys, const std::string& data) {
+  std::string out;
+  for (std::size_t at = 0; at < data.size() || at == 0; at += kitty_chunk) {
+    const bool more = at + kitty_chunk < data.size();
+    out += "\x1b_G";
+    if (at == 0) out += keys;
+    out += more ? "m=1;" : "m=0;";
+    out.append(data, at, kitty_chunk);
+    out += "\x1b\\";
+    if (data.empty()) break;
+  }
+  return out;
+}
+
 std::string kitty_image(const indexed_image& image, int id, int columns) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(image.width) * image.height * 3);
   const rgb8* palette = image.palette.data();
@@ -240,21 +254,10 @@ std::string kitty_image(const indexed_image& image, int id, int columns) {
   compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()), 1);
   const std::string data = base64(packed.data(), packed_size);
 
-  std::string out;
-  for (std::size_t at = 0; at < data.size() || at == 0; at += kitty_chunk) {
-    const bool more = at + kitty_chunk < data.size();
-    out += "\x1b_G";
-    if (at == 0) {
-      out += "a=T,f=24,o=z,s=" + std::to_string(image.width) +
-             ",v=" + std::to_string(image.height) + ",i=" + std::to_string(id) +
-             ",p=1,c=" + std::to_string(columns) + ",r=1,C=1,q=2,";
-    }
-    out += more ? "m=1;" : "m=0;";
-    out.append(data, at, kitty_chunk);
-    out += "\x1b\\";
-    if (data.empty()) break;
-  }
-  return out;
+  return kitty_chunks("a=T,f=24,o=z,s=" + std::to_string(image.width) +
+                          ",v=" + std::to_string(image.height) + ",i=" + std::to_string(id) +
+                          ",p=1,c=" + std::to_string(columns) + ",r=1,C=1,q=2,",
+                      data);
 }
 
 std::string update_pixel_picture(pixel_picture& picture, const native_frame& frame,

@@ -53,6 +53,11 @@ std::string sixel_image(const indexed_image& image);
 // in chunks.
 std::string kitty_image(const indexed_image& image, int id, int columns);
 
+// The image protocol's sequences that carry `data` (base64) in pieces of at most 4096
+// characters: the first after `keys` (its control data, each key ending in a comma),
+// every piece with m=1 but the last, which has m=0.
+std::string kitty_chunks(const std::string& keys, const std::string& data);
+
 // Removes every image the image protocol shows, and their data.
 constexpr char kitty_delete_all[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 

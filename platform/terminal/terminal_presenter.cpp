@@ -724,8 +724,9 @@ std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
 
   // Keys come from standard input when it is a terminal; from the terminal of standard
   // output when standard input is no redirection but no terminal either (/dev/null);
-  // never when it is redirected, for then the key poll reads it. Host: the terminal is
-  // opened by its own name, not as /dev/tty, so that it is known as the output's terminal.
+  // never when it is redirected, for then the key poll reads it.
+  // Host: the terminal is opened by its own name, not as /dev/tty, so that it is known as
+  // the output's terminal.
   int key_fd = -1;
   bool owned = false;
   if (isatty(STDIN_FILENO)) {

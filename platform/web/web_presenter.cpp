@@ -163,8 +163,9 @@ class web_presenter final : public presenter {
     last_yield_ = wall_clock::now();
   }
 
-  // While the visitor pauses the run and its pace stand. Host: so they do while the page
-  // is out of view, where the browser wakes its timers once a second.
+  // While the visitor pauses the run and its pace stand.
+  // Host: so they do while the page is out of view, where the browser wakes its timers
+  // once a second.
   void hold_while_held() {
     if (!requests.paused && !requests.hidden) return;
     if (requests.paused) page_run_state(static_cast<int>(run_state::paused));

@@ -69,7 +69,7 @@ test("the seek bar, the step buttons and the keys land where korvan-record says"
   await expectFrame(page, "korvan5", moment, "the seek bar back");
   await nextMoment(page, () => page.click("#step-back"));
   await expectFrame(page, "korvan5", moment - refresh, "a step back");
-  await page.focus("#screen");
+  await page.evaluate(() => document.getElementById("screen").focus());
   await nextMoment(page, () => page.keyboard.press("Period"));
   await expectFrame(page, "korvan5", moment, "'.'");
   await nextMoment(page, () => page.keyboard.press("ArrowRight"));
@@ -119,3 +119,34 @@ test("the link to a moment opens that moment", async () => {
   // With a range: from the moment linked before to this one.
   await again.close();
 });
+
+// korvan4's Esc in the scroller, typed in the page: a jump back to before it drops it (the
+// scroller goes on), a jump back to after it keeps it; each frame is the recorder's with
+// the keys left.
+for (const backBeforeEsc of [true, false]) {
+  test(`a jump back ${backBeforeEsc ? "before" : "to after"} an Esc in the page`, async () => {
+    const page = await session.open("/index.html?program=korvan4&t=3");
+    await page.waitForFunction(() => window.korvanPage.virtualSeconds() >= 4, null, { polling: 10 });
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.korvanPage.lastKeySeconds() >= 0, null, { polling: 10 });
+    const keyTime = await page.evaluate(() => window.korvanPage.lastKeySeconds());
+    await page.waitForFunction((t) => window.korvanPage.virtualSeconds() >= t + 2.5, keyTime,
+      { polling: 10 });
+    await page.keyboard.press("Control+p");
+    await page.waitForFunction(() => window.korvanPage.state === "paused", null, { polling: 10 });
+    const keys = backBeforeEsc ? [] : [`${keyTime.toFixed(9)}:27`];
+    const backTo = backBeforeEsc ? keyTime - 0.5 : keyTime + 1;
+    for (const [to, what] of [[backTo, "the jump back"], [9, "on to 9 s"]]) {
+      await nextMoment(page, () => page.evaluate((t) => window.korvanPage.seek(t), to));
+      const difference = frameDifference(await pageFrame(page),
+        recordedFrame(nativeBuild, "korvan4", secondsOf(momentOf(to)), { keys }));
+      assert.equal(difference, null, `${what}, Esc at ${keyTime} s`);
+    }
+    // At 9 s the Esc kept makes a difference: the scroller has ended (the closing picture).
+    if (!backBeforeEsc)
+      assert.notEqual(frameDifference(await pageFrame(page),
+        recordedFrame(nativeBuild, "korvan4", secondsOf(momentOf(9)))), null);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+}
