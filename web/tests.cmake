@@ -7,6 +7,9 @@
 #   saver_test                               korvan-saver (Xlib, the window, the terminal)
 #   record_test, record_*_test               the capture tool (libpng, giflib, FFmpeg)
 #   clip_test                                the clip key's child process
+#   gif_encoder_test                         the page's GIF encoder read back by giflib,
+#                                            natively; the page's clip has
+#                                            web/tests/clip_test.mjs
 #   assets_test                              the data generator, a native tool, and the
 #                                            PNGs it writes (libpng)
 #   faults_test                              the native executables under faults: child
@@ -20,8 +23,8 @@
 #                                            timeline has web/tests/timeline_test.mjs
 # Single tests that need another process or a thread skip themselves on the web, saying
 # why.
-set(not_on_the_web assets_test faults_test key_mapping_test redirection_test screenshot_test
-  timeline_test)
+set(not_on_the_web assets_test faults_test gif_encoder_test key_mapping_test redirection_test
+  screenshot_test timeline_test)
 file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})
