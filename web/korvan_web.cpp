@@ -111,10 +111,9 @@ EMSCRIPTEN_KEEPALIVE double korvan_run_unpresented(const char* name, const char*
 // The page's Clip, in the module of the run on view: the range of the last
 // length_seconds up to the frame on view (from the refresh at or before that start, never
 // before 0) and the keys of the run before its end, as JSON: {"from":S,"until":S,
-// "keys":"DOTS:HEX ..."}; null without a run.
+// "keys":"DOTS:HEX ..."}. After the run's end or stop, of the frame it left on view.
 EMSCRIPTEN_KEEPALIVE const char* korvan_clip_range(double length_seconds) {
   static std::string text;
-  if (!platform::program_on_timeline()) return "null";
   const machine::dots until = platform::moment_on_view();
   const machine::dots from =
       platform::moment_of(std::max<machine::dots>(0, until - dots_of(length_seconds)));
