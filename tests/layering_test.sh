@@ -3,9 +3,9 @@
 # whatever shows or records the model (platform/, tools/) sits above them all. A folder
 # may include its own headers and those of the folders it lists here, never more; SDL,
 # Xlib, the terminal presenter's, the window's and the browser's headers stay in their
-# own corners (the browser's module in web/ uses the browser's presenter). The model
-# includes no system header but the C++ library's and, in services/, the few of the
-# host's files. It fails closed: a folder that holds sources and has no rule here fails.
+# own corners (the browser's module in web/ uses the browser's presenter, and the
+# recorder's GIF timing, one header of tools/). The model includes no system header but
+# the C++ library's and, in services/, the few of the host's files. It fails closed: a folder that holds sources and has no rule here fails.
 #   layering_test.sh SOURCE_DIR
 set -uo pipefail
 cd "$1"

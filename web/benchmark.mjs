@@ -1,7 +1,7 @@
 // The web build's figures in the system's headless Chromium (KORVAN_BROWSER=firefox: in
 // its Firefox): what a visitor downloads (gzipped), the time from the click on Start to
-// the first picture, and the unpaced speed of both programs (bench.html). Not a test: it
-// prints figures and their limits.
+// the first picture, a jump, the Clip's GIF, and the unpaced speed of both programs
+// (bench.html). Not a test: it prints figures and their limits.
 //   node web/benchmark.mjs [SITE]      (default build-web/web/site)
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -62,6 +62,26 @@ try {
     jumps[program] = times.sort((a, b) => a - b)[1];
     row(`${program}: a jump back to its last second, seek to frame (median of 3)`,
       jumps[program].toFixed(0) + " ms", "200 ms", jumps[program] <= 200);
+  }
+  // The Clip's GIF of the last 10 seconds of a run stopped near each program's end, made
+  // in the page (the first clip of a page makes its second module too; median of 3 pages).
+  for (const [program, end] of [["korvan5", 50], ["korvan4", 20]]) {
+    const first = [], again = [];
+    for (let i = 0; i < 3; ++i) {
+      const page = await startPage(browser, `${server.url}/index.html?program=${program}&t=${end}&end=${end}`);
+      await page.waitForFunction(() => ["ended", "stopped"].includes(window.korvanPage.state), null,
+        { polling: 50, timeout: 60000 });
+      for (const into of [first, again]) {
+        await page.evaluate(() => window.korvanPage.clip());
+        into.push(await page.evaluate(() => window.korvanPage.clipTiming.lastClipMs));
+      }
+      await page.close();
+    }
+    const median = (list) => list.sort((a, b) => a - b)[1];
+    row(`${program}: the Clip's 10-second GIF, the page's first (median of 3)`,
+      median(first).toFixed(0) + " ms", "3000 ms", median(first) <= 3000);
+    row(`${program}: the Clip's 10-second GIF, once more (median of 3)`,
+      median(again).toFixed(0) + " ms", "3000 ms", median(again) <= 3000);
   }
   const page = await browser.newPage();
   await page.goto(`${server.url}/bench.html?repetitions=5`);

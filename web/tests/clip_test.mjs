@@ -5,6 +5,9 @@
 // 10-second GIF took (the benchmark measures it too).
 //   node clip_test.mjs SITE NATIVE_BUILD
 import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { test } from "node:test";
 import { decodeGif } from "./gif.mjs";
 import { browserName, frameDifference, pageFrame, recordedFrame, servedSession,
@@ -119,12 +122,19 @@ test("the Clip of korvan4 after an Esc in the scroller has the Esc in its GIF", 
 });
 
 test("the Clip button downloads the GIF and tells the link", async () => {
-  if (browserName === "firefox") return;  // puppeteer's WebDriver BiDi has no downloads
   const page = await session.open("/index.html?program=korvan4&t=6&end=6");
   await waitForRunOver(page);
   const [download] = await Promise.all([page.waitForEvent("download", { timeout: 60000 }),
     page.click("#clip")]);
   assert.match(download.suggestedFilename(), /^korvan4-\d{8}-\d{6}\.gif$/);
+  const folder = mkdtempSync(join(tmpdir(), "korvan-web-clip-"));
+  try {
+    await download.saveAs(join(folder, "clip.gif"));
+    const gif = decodeGif(readFileSync(join(folder, "clip.gif")));
+    assert.ok(gif.loops && gif.pictures.length > 1, `${gif.pictures.length} pictures`);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
   await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Clip of"),
     null, { polling: 20 });
   const status = await page.evaluate(() => document.getElementById("status").textContent);
