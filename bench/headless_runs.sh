@@ -5,6 +5,7 @@
 # built with KORVAN_SOFT_WORKING) side by side.
 #
 #   bench/headless_runs.sh [runs]        (default 40 runs of each program in each build)
+#   JOBS=4 bench/headless_runs.sh        (the builds' parallel jobs, default every core)
 #
 # Builds both in Release, then runs them in turns (hardware, software, hardware, ...) so
 # that a busy machine slows both alike. Prints per program and build the best and the
@@ -22,7 +23,7 @@ targets=(korvan4 korvan5 bundled_data phase_durations)
 cmake -S . -B "$hardware" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake -S . -B "$software" -DCMAKE_BUILD_TYPE=Release -DKORVAN_SOFT_WORKING=ON >/dev/null
 for build in "$hardware" "$software"; do
-  cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null
 done
 
 data=$(realpath "$hardware/data")

@@ -10,9 +10,22 @@
 namespace bench {
 
 void remembering_reporter::ReportRuns(const std::vector<Run>& reports) {
-  benchmark::ConsoleReporter::ReportRuns(reports);
+  // The repetitions one by one are only remembered; their aggregates come in a call of
+  // their own.
+  std::vector<Run> shown;
+  for (const Run& run : reports)
+    if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
+  if (!shown.empty()) benchmark::ConsoleReporter::ReportRuns(shown);
   for (const Run& run : reports) {
     if (run.error_occurred || run.iterations == 0) continue;
+    if (run.run_type == Run::RT_Iteration) {
+      measured& m = runs[run.run_name.str()];
+      const double cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+      const double wall = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const bool first = m.min_seconds == 0;
+      if (first || cpu < m.min_seconds) m.min_seconds = cpu;
+      if (first || wall < m.min_wall_seconds) m.min_wall_seconds = wall;
+    }
     const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
     if (run.run_type == Run::RT_Aggregate && !median) continue;
     // The name without the aggregate's suffix, as the ratio table names it.
@@ -47,8 +60,8 @@ double counter(const measured& m, const char* name) {
 }
 
 void print_table(const std::map<std::string, measured>& runs, std::span<const ratio_line> lines) {
-  std::printf("\n%-36s %11s %14s %10s %7s %8s\n", "figure", "measured", "against", "ratio", "limit",
-              "of limit");
+  std::printf("\n%-36s %11s %11s %14s %10s %7s %8s\n", "figure", "min", "median", "against",
+              "ratio", "limit", "of limit");
   for (const ratio_line& line : lines) {
     const auto subject = runs.find(line.subject);
     if (subject == runs.end()) continue;  // filtered out of this run
@@ -82,7 +95,8 @@ void print_table(const std::map<std::string, measured>& runs, std::span<const ra
       std::snprintf(ratio_text, sizeof ratio_text, "%.4gx", ratio);
       std::snprintf(limit_text, sizeof limit_text, "%.4gx", line.limit);
     }
-    std::printf("%-36s %11s %14s %10s %7s %8.3f %s\n", line.subject, with_unit(t).c_str(),
+    std::printf("%-36s %11s %11s %14s %10s %7s %8.3f %s\n", line.subject,
+                with_unit(subject->second.min_seconds / line.units).c_str(), with_unit(t).c_str(),
                 against_text.c_str(), ratio_text, limit_text, ratio / line.limit,
                 ratio > line.limit ? "MISSED" : "ok");
   }

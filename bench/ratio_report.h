@@ -14,11 +14,14 @@ namespace bench {
 // repetitions were asked for), and its counters.
 struct measured {
   double seconds = 0, wall_seconds = 0;
+  // The least of the repetitions (the one run without them).
+  double min_seconds = 0, min_wall_seconds = 0;
   bool from_median = false;
   benchmark::UserCounters counters;
 };
 
-// The console output as usual, with every run remembered for a table at the end.
+// The console output as usual (only the aggregates when there are repetitions), with
+// every run remembered for a table at the end.
 class remembering_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, measured> runs;

@@ -114,21 +114,23 @@ measured_runs::const_iterator named(const measured_runs& runs, const std::string
 }
 
 void print_table(const measured_runs& runs) {
-  std::printf("\n%-26s %10s %12s %10s %8s %14s\n", "figure", "wall", "virtual s", "speed", "limit",
-              "of headless");
+  std::printf("\n%-26s %10s %10s %12s %10s %8s %14s\n", "figure", "min wall", "wall", "virtual s",
+              "speed", "limit", "of headless");
   for (const char* program : programs) {
     const auto base = named(runs, std::string("headless/") + program + "/");
     if (base == runs.end()) continue;
     const double base_speed = virtual_seconds(base->second) / base->second.wall_seconds;
-    std::printf("%-26s %8.1f ms %12.3f %9.0fx %8s %14s\n",
-                (std::string("headless/") + program).c_str(), base->second.wall_seconds * 1e3,
-                virtual_seconds(base->second), base_speed, "", "1");
+    std::printf("%-26s %7.1f ms %7.1f ms %12.3f %9.0fx %8s %14s\n",
+                (std::string("headless/") + program).c_str(), base->second.min_wall_seconds * 1e3,
+                base->second.wall_seconds * 1e3, virtual_seconds(base->second), base_speed, "",
+                "1");
     for (const figure& f : figures) {
       const auto run = named(runs, std::string(f.output) + "/" + program + "/");
       if (run == runs.end()) continue;
       const double speed = virtual_seconds(run->second) / run->second.wall_seconds;
-      std::printf("%-26s %8.1f ms %12.3f %9.1fx %7.0fx %14.4f %s\n",
-                  (std::string(f.output) + "/" + program).c_str(), run->second.wall_seconds * 1e3,
+      std::printf("%-26s %7.1f ms %7.1f ms %12.3f %9.1fx %7.0fx %14.4f %s\n",
+                  (std::string(f.output) + "/" + program).c_str(),
+                  run->second.min_wall_seconds * 1e3, run->second.wall_seconds * 1e3,
                   virtual_seconds(run->second), speed, f.limit, speed / base_speed,
                   speed >= f.limit ? "ok" : "MISSED");
     }

@@ -26,13 +26,7 @@ void take_default_colours(display_state& s) {
 
 // What setting the hardware mode clears: every page of the mode.
 work hardware_clear_work(const mode_description& m) {
-  if (!is_graphics(m)) {
-    work w;
-    w.text_cells = static_cast<std::int64_t>(text_page_count) * m.text_columns * m.text_rows;
-    return w;
-  }
-  if (m.mode == 9) return bulk_pixels(m, std::int64_t{mode9_page_count} * m.width * m.height);
-  return bulk_pixels(m, mode13_window_size);
+  return bulk_pixels(m, m.cleared_by_mode_set);
 }
 
 // The re-initialisation of a real mode change: the hardware mode (which clears), the
@@ -262,37 +256,7 @@ void set_colors(std::optional<int> foreground, std::optional<int> background,
   note_screen_used();
   display_state& s = the_state;
   const mode_description& m = *s.mode;
-  auto within = [](const std::optional<int>& v, int highest) {
-    return !v || (*v >= 0 && *v <= highest);
-  };
-  if (!is_graphics(m)) {
-    if (!within(foreground, 31) || !within(background, 15) || !within(border, 15))
-      refuse(services::error_number::illegal_function_call);
-    s.foreground = foreground.value_or(s.foreground);
-    s.background = background.value_or(s.background);
-    s.text_attribute = static_cast<std::uint8_t>(((s.foreground & 16) ? 128 : 0) +
-                                                 16 * (s.background & 7) + (s.foreground & 15));
-  } else if (m.mode == 13) {
-    if (background || border || !within(foreground, 255))
-      refuse(services::error_number::illegal_function_call);
-    s.foreground = foreground.value_or(s.foreground);
-    s.text_attribute = static_cast<std::uint8_t>(s.foreground);
-  } else {
-    // Mode 9: the background is the colour number of palette entry 0, and -1 leaves it
-    // as it is, as for a palette entry; a border is accepted and shows nothing, as in
-    // mode 0.
-    const bool new_background = background && *background != -1;
-    if (!within(foreground, 15) || !within(border, 15))
-      refuse(services::error_number::illegal_function_call);
-    if (new_background && !m.check_palette_value(*background))
-      refuse(services::error_number::illegal_function_call);
-    s.foreground = foreground.value_or(s.foreground);
-    s.text_attribute = static_cast<std::uint8_t>(s.foreground);
-    if (new_background) {
-      m.set_palette(s, 0, *background);
-      ++s.visible_changes;
-    }
-  }
+  m.set_colours(s, foreground, background, border);
   charge();
 }
 

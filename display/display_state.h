@@ -4,6 +4,8 @@
 // through the palette. Presenters only read this state.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace display {
 
@@ -38,32 +40,50 @@ struct point {
 };
 
 struct display_state;
+struct work;  // what an operation charges (display/mode_table.h)
 
 // One constant record per screen mode (the text mode in a 40- and an 80-column form),
 // chosen from a table by mode number; a mode switch points the state at its record.
+// Whatever differs between the modes is read from here, never from the mode's number.
 struct mode_description {
   int mode;
   int text_columns, text_rows;
   int width, height;  // 0 in the text mode
   int highest_attribute;
-  int highest_colour;  // highest colour number of a palette value (modes 0 and 9)
-  int page_size;       // bytes of one page
   int last_page;
   std::uint8_t default_text_attribute;
   int default_foreground;
-  int bits_per_pixel, planes, bytes_per_row;
+  int bits_per_pixel, planes;  // of the data of a block (get and put)
+  // The palette entries the mode shows: 16, or all 256 in mode 13.
+  int palette_entries;
+  // The mode's pixels are the 64 KB window at A000:0000, where a picture file loads.
+  bool pixels_in_window;
+
+  // What pixels cost: written or read in bulk (rows at a time) they are charged in units
+  // of pixels_per_bulk_unit (eight make a byte in mode 9) to the work's bulk_unit; set
+  // or read one at a time, to single_pixel. The text mode's unit is the cell.
+  int pixels_per_bulk_unit;
+  std::int64_t work::*bulk_unit;
+  std::int64_t work::*single_pixel;
+  // What setting the hardware mode clears, in pixels (cells in the text mode): every
+  // page, in mode 13 the whole window.
+  std::int64_t cleared_by_mode_set;
 
   // The mode's own routines.
   void (*set_hardware_mode)(display_state&);  // clears every page of the mode
   void (*reset_palette)(display_state&);
   bool (*check_palette_value)(std::int32_t value);
   void (*set_palette)(display_state&, int attribute, std::int32_t value);
+  // The colour statement: foreground, background and border as the mode takes them;
+  // refuses what the mode does not take, changing nothing.
+  void (*set_colours)(display_state&, std::optional<int> foreground, std::optional<int> background,
+                      std::optional<int> border);
   // The drawing colour an attribute argument gives (low 8 bits; mode 9 caps at 15).
   std::uint8_t (*drawing_attribute)(int value);
-  void (*plot)(display_state&, int x, int y, std::uint8_t attribute);
-  std::uint8_t (*pixel)(const display_state&, int x, int y);
   // A block pixel combined with the screen pixel under it by a put mode 0-4.
   std::uint8_t (*combine)(std::uint8_t block, std::uint8_t screen, int put_mode);
+  // The attributes of one page, row by row, width per row; nullptr in the text mode.
+  const std::uint8_t* (*page_pixels)(const display_state&, int page);
 };
 
 struct display_state {
@@ -101,6 +121,13 @@ static_assert(sizeof(rgb6) == 3);
 static_assert(sizeof(display_state::mode13_window) == 65536);
 static_assert(sizeof(display_state::mode9_pages[0]) == 640 * 350);
 static_assert(sizeof(display_state::text_pages[0]) == 80 * 25 * 2);
+
+// The attributes the visible page of a graphics mode shows, width * height of them, row
+// by row.
+inline std::span<const std::uint8_t> visible_pixels(const display_state& s) {
+  return {s.mode->page_pixels(s, s.visible_page),
+          static_cast<std::size_t>(s.mode->width) * s.mode->height};
+}
 
 // The one display state of the program. Presenters use view(): read only.
 extern display_state the_state;

@@ -23,13 +23,12 @@ inline bool is_graphics(const mode_description& m) { return m.width > 0; }
 // The attributes of one page of the current graphics mode, row by row, width per row.
 // Inline with the other helpers below: the drawing operations call them on every pixel
 // and every one-column block, where a call costs more than the work.
-inline std::uint8_t* page_pixels(display_state& s, int page) {
-  if (s.mode->mode == 9) return s.mode9_pages[page].data();
-  return s.mode13_window.data();
-}
 inline const std::uint8_t* page_pixels(const display_state& s, int page) {
-  if (s.mode->mode == 9) return s.mode9_pages[page].data();
-  return s.mode13_window.data();
+  return s.mode->page_pixels(s, page);
+}
+// The state is the caller's to change: the const of the record's routine goes.
+inline std::uint8_t* page_pixels(display_state& s, int page) {
+  return const_cast<std::uint8_t*>(s.mode->page_pixels(s, page));
 }
 // The cells of one text page.
 text_cell* page_cells(display_state& s, int page);
@@ -58,19 +57,13 @@ struct work {
 // Pixels written or read in bulk (rows at a time): in mode 9 eight pixels are one byte.
 inline work bulk_pixels(const mode_description& m, std::int64_t pixels) {
   work w;
-  if (m.mode == 9)
-    w.mode9_bytes = (pixels + 7) / 8;
-  else
-    w.mode13_pixels = pixels;
+  w.*m.bulk_unit = (pixels + m.pixels_per_bulk_unit - 1) / m.pixels_per_bulk_unit;
   return w;
 }
 // Pixels set or read one at a time (single pixels, lines).
 inline work single_pixels(const mode_description& m, std::int64_t pixels) {
   work w;
-  if (m.mode == 9)
-    w.mode9_pixels = pixels;
-  else
-    w.mode13_pixels = pixels;
+  w.*m.single_pixel = pixels;
   return w;
 }
 

@@ -33,16 +33,27 @@ void set_colour_number(display_state& s, int attribute, std::int32_t value) {
   s.palette[attribute] = colour_of_number(value);
 }
 
+bool within(const std::optional<int>& v, int highest) { return !v || (*v >= 0 && *v <= highest); }
+
 // ---- Mode 0: the text screen ------------------------------------------------------
 
 void set_text_hardware_mode(display_state& s) {
   for (auto& page : s.text_pages) page.fill(blank_cell);
 }
 
+void set_text_colours(display_state& s, std::optional<int> foreground,
+                      std::optional<int> background, std::optional<int> border) {
+  if (!within(foreground, 31) || !within(background, 15) || !within(border, 15))
+    refuse(services::error_number::illegal_function_call);
+  s.foreground = foreground.value_or(s.foreground);
+  s.background = background.value_or(s.background);
+  s.text_attribute = static_cast<std::uint8_t>(((s.foreground & 16) ? 128 : 0) +
+                                               16 * (s.background & 7) + (s.foreground & 15));
+}
+
 std::uint8_t text_drawing_attribute(int value) { return static_cast<std::uint8_t>(value); }
-// The text mode has no pixels; the drawing operations refuse it before they plot.
-void text_plot(display_state&, int, int, std::uint8_t) {}
-std::uint8_t text_pixel(const display_state&, int, int) { return 0; }
+// The text mode has no pixels; the drawing operations refuse it before they draw.
+const std::uint8_t* text_page_pixels(const display_state&, int) { return nullptr; }
 std::uint8_t text_combine(std::uint8_t block, std::uint8_t, int) { return block; }
 
 // ---- Mode 9: 640x350, 16 attributes, two pages ------------------------------------
@@ -51,16 +62,29 @@ void set_mode9_hardware_mode(display_state& s) {
   for (auto& page : s.mode9_pages) page.fill(0);
 }
 
+// The background is the colour number of palette entry 0, and -1 leaves it as it is, as
+// for a palette entry; a border is accepted and shows nothing, as in mode 0.
+void set_mode9_colours(display_state& s, std::optional<int> foreground,
+                       std::optional<int> background, std::optional<int> border) {
+  const bool new_background = background && *background != -1;
+  if (!within(foreground, 15) || !within(border, 15))
+    refuse(services::error_number::illegal_function_call);
+  if (new_background && !check_colour_number(*background))
+    refuse(services::error_number::illegal_function_call);
+  s.foreground = foreground.value_or(s.foreground);
+  s.text_attribute = static_cast<std::uint8_t>(s.foreground);
+  if (new_background) {
+    set_colour_number(s, 0, *background);
+    ++s.visible_changes;
+  }
+}
+
 std::uint8_t mode9_drawing_attribute(int value) {
   return static_cast<std::uint8_t>(std::min(value & 0xFF, 15));
 }
 
-void mode9_plot(display_state& s, int x, int y, std::uint8_t attribute) {
-  s.mode9_pages[s.active_page][y * mode9_width + x] = attribute;
-}
-
-std::uint8_t mode9_pixel(const display_state& s, int x, int y) {
-  return s.mode9_pages[s.active_page][y * mode9_width + x];
+const std::uint8_t* mode9_page_pixels(const display_state& s, int page) {
+  return s.mode9_pages[page].data();
 }
 
 std::uint8_t combine_bits(std::uint8_t block, std::uint8_t screen, int put_mode,
@@ -106,14 +130,20 @@ void set_mode13_entry(display_state& s, int attribute, std::int32_t value) {
                           static_cast<std::uint8_t>((v >> 16) & 0xFF)};
 }
 
-std::uint8_t mode13_drawing_attribute(int value) { return static_cast<std::uint8_t>(value); }
-
-void mode13_plot(display_state& s, int x, int y, std::uint8_t attribute) {
-  s.mode13_window[y * mode13_width + x] = attribute;
+// A foreground only.
+void set_mode13_colours(display_state& s, std::optional<int> foreground,
+                        std::optional<int> background, std::optional<int> border) {
+  if (background || border || !within(foreground, 255))
+    refuse(services::error_number::illegal_function_call);
+  s.foreground = foreground.value_or(s.foreground);
+  s.text_attribute = static_cast<std::uint8_t>(s.foreground);
 }
 
-std::uint8_t mode13_pixel(const display_state& s, int x, int y) {
-  return s.mode13_window[y * mode13_width + x];
+std::uint8_t mode13_drawing_attribute(int value) { return static_cast<std::uint8_t>(value); }
+
+// Its one page is the window.
+const std::uint8_t* mode13_page_pixels(const display_state& s, int) {
+  return s.mode13_window.data();
 }
 
 std::uint8_t mode13_combine(std::uint8_t block, std::uint8_t screen, int put_mode) {
@@ -128,22 +158,25 @@ constexpr mode_description make_text_mode(int columns) {
       .width = 0,
       .height = 0,
       .highest_attribute = 255,
-      .highest_colour = 63,
-      .page_size = columns * text_rows_max * 2,
       .last_page = text_page_count - 1,
       .default_text_attribute = 7,
       .default_foreground = 7,
       .bits_per_pixel = 0,
       .planes = 0,
-      .bytes_per_row = columns * 2,
+      .palette_entries = 16,
+      .pixels_in_window = false,
+      .pixels_per_bulk_unit = 1,
+      .bulk_unit = &work::text_cells,
+      .single_pixel = &work::text_cells,
+      .cleared_by_mode_set = std::int64_t{text_page_count} * columns * text_rows_max,
       .set_hardware_mode = set_text_hardware_mode,
       .reset_palette = reset_sixteen_colours,
       .check_palette_value = check_colour_number,
       .set_palette = set_colour_number,
+      .set_colours = set_text_colours,
       .drawing_attribute = text_drawing_attribute,
-      .plot = text_plot,
-      .pixel = text_pixel,
       .combine = text_combine,
+      .page_pixels = text_page_pixels,
   };
 }
 
@@ -159,22 +192,25 @@ const mode_description graphics_mode_9{
     .width = mode9_width,
     .height = mode9_height,
     .highest_attribute = 15,
-    .highest_colour = 63,
-    .page_size = mode9_width / 8 * mode9_height,  // per plane
     .last_page = mode9_page_count - 1,
     .default_text_attribute = 15,
     .default_foreground = 15,
     .bits_per_pixel = 1,
     .planes = 4,
-    .bytes_per_row = mode9_width / 8,
+    .palette_entries = 16,
+    .pixels_in_window = false,
+    .pixels_per_bulk_unit = 8,
+    .bulk_unit = &work::mode9_bytes,
+    .single_pixel = &work::mode9_pixels,
+    .cleared_by_mode_set = std::int64_t{mode9_page_count} * mode9_width * mode9_height,
     .set_hardware_mode = set_mode9_hardware_mode,
     .reset_palette = reset_sixteen_colours,
     .check_palette_value = check_colour_number,
     .set_palette = set_colour_number,
+    .set_colours = set_mode9_colours,
     .drawing_attribute = mode9_drawing_attribute,
-    .plot = mode9_plot,
-    .pixel = mode9_pixel,
     .combine = mode9_combine,
+    .page_pixels = mode9_page_pixels,
 };
 
 const mode_description graphics_mode_13{
@@ -184,22 +220,25 @@ const mode_description graphics_mode_13{
     .width = mode13_width,
     .height = mode13_height,
     .highest_attribute = 255,
-    .highest_colour = 0x3F3F3F,
-    .page_size = mode13_width * mode13_height,
     .last_page = 0,
     .default_text_attribute = 15,
     .default_foreground = 15,
     .bits_per_pixel = 8,
     .planes = 1,
-    .bytes_per_row = mode13_width,
+    .palette_entries = 256,
+    .pixels_in_window = true,
+    .pixels_per_bulk_unit = 1,
+    .bulk_unit = &work::mode13_pixels,
+    .single_pixel = &work::mode13_pixels,
+    .cleared_by_mode_set = mode13_window_size,
     .set_hardware_mode = set_mode13_hardware_mode,
     .reset_palette = reset_mode13_palette,
     .check_palette_value = check_mode13_value,
     .set_palette = set_mode13_entry,
+    .set_colours = set_mode13_colours,
     .drawing_attribute = mode13_drawing_attribute,
-    .plot = mode13_plot,
-    .pixel = mode13_pixel,
     .combine = mode13_combine,
+    .page_pixels = mode13_page_pixels,
 };
 
 namespace {

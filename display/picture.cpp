@@ -100,7 +100,7 @@ void load_picture(std::string_view file_name) {
     reader.cost +=
         static_cast<machine::dots>(take) * (machine::cost::file_byte + machine::cost::mode13_pixel);
   }
-  if (visible_changed && s.mode != nullptr && s.mode->mode == 13) ++s.visible_changes;
+  if (visible_changed && s.mode != nullptr && s.mode->pixels_in_window) ++s.visible_changes;
   // A file shorter than its header says keeps what it gave and reports a bad file.
   if (stored < length) return finish(reader, services::error_number::bad_file_mode);
   finish(reader, services::error_number::none);

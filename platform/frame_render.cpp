@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "platform/font.h"
 #include "platform/frame_view.h"
@@ -32,7 +33,7 @@ void render_text(const display::display_state& state, machine::dots time, native
   frame.width = text_frame_width;
   frame.height = text_frame_height;
   frame.indices.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
-  frame.palette = widened_palette(state, 16);
+  frame.palette = widened_palette(state, state.mode->palette_entries);
 
   const auto& cells = state.text_pages[state.visible_page];
   const bool blink_on = blink_shown(time);
@@ -86,15 +87,9 @@ void render_text(const display::display_state& state, machine::dots time, native
 void render_graphics(const display::display_state& state, native_frame& frame) {
   frame.width = state.mode->width;
   frame.height = state.mode->height;
-  const std::size_t size = static_cast<std::size_t>(frame.width) * frame.height;
-  if (state.mode->mode == 13) {
-    frame.indices.assign(state.mode13_window.begin(), state.mode13_window.begin() + size);
-    frame.palette = widened_palette(state, 256);
-  } else {
-    const auto& page = state.mode9_pages[state.visible_page];
-    frame.indices.assign(page.begin(), page.begin() + size);
-    frame.palette = widened_palette(state, 16);
-  }
+  const std::span<const std::uint8_t> pixels = display::visible_pixels(state);
+  frame.indices.assign(pixels.begin(), pixels.end());
+  frame.palette = widened_palette(state, state.mode->palette_entries);
 }
 
 // The sharp scaling along one axis, as a float weight for the blends below.

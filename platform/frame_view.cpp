@@ -29,12 +29,9 @@ view_key key_of_view(const display::display_state& state, machine::dots time) {
 std::optional<std::uint8_t> single_colour_shown(const display::display_state& state) {
   if (!state.mode) return std::nullopt;
   if (state.mode->width > 0) {
-    const std::size_t size = static_cast<std::size_t>(state.mode->width) * state.mode->height;
-    const std::uint8_t* bytes = state.mode->mode == 13
-                                    ? state.mode13_window.data()
-                                    : state.mode9_pages[state.visible_page].data();
-    if (std::memcmp(bytes, bytes + 1, size - 1) != 0) return std::nullopt;
-    return bytes[0];
+    const std::span<const std::uint8_t> pixels = display::visible_pixels(state);
+    if (std::memcmp(pixels.data(), pixels.data() + 1, pixels.size() - 1) != 0) return std::nullopt;
+    return pixels[0];
   }
   const auto& cells = state.text_pages[state.visible_page];
   const std::size_t count =

@@ -18,6 +18,7 @@
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/timeline.h"
 #include "platform/window/window_presenter.h"
+#include "platform/window/window_loading.h"
 #include "services/errors.h"
 
 namespace platform {
@@ -75,9 +76,10 @@ bool has_argument(int argc, char** argv, const char* wanted) {
 std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice choice,
                                             bool& cannot_show, bool& screen_watched) {
   std::string no_window, no_terminal;
+  bool module_failed = false;
   if (choice == presenter_choice::none) return nullptr;
   if (choice != presenter_choice::terminal) {
-    std::unique_ptr<presenter> window = make_window_presenter(p.title, no_window);
+    std::unique_ptr<presenter> window = open_window_presenter(p.title, no_window, module_failed);
     if (window) {
       // Text the program prints goes on the screen even when standard output is a file.
       services::set_screen_watched(true);
@@ -92,7 +94,13 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
     }
   }
   std::unique_ptr<presenter> terminal = make_terminal_presenter(no_terminal);
-  if (terminal) return terminal;
+  if (terminal) {
+    // A display was named, but the window's module is missing: say why the terminal shows it.
+    if (module_failed)
+      std::fprintf(stderr, "%s: no window (%s): shown in the terminal\n", p.name,
+                   no_window.c_str());
+    return terminal;
+  }
   if (choice == presenter_choice::terminal) {
     std::fprintf(stderr, "%s: %s=terminal, but the terminal cannot show the run: %s\n", p.name,
                  presenter_variable, no_terminal.c_str());

@@ -360,7 +360,8 @@ timeline_action timeline_action_of(std::string_view key, bool paused) {
 
 const char* const timeline_keys_help =
     "  Left, Right       5 seconds back, 5 seconds on\n"
-    "  Page Up, Page Down  the previous chapter, the next one\n"
+    "  Page Up, Page Down\n"
+    "                    the previous chapter, the next one\n"
     "  Home              the start\n"
     "  , and .           while paused: one refresh back, one refresh on\n";
 

@@ -17,7 +17,7 @@
 #include "platform/build_info.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
-#include "platform/window/window_presenter.h"
+#include "platform/window/window_loading.h"
 #include "platform/x11/x11_presenter.h"
 #include "services/errors.h"
 
@@ -114,11 +114,14 @@ std::unique_ptr<platform::presenter> make_shown(const options& o, std::string& w
       return platform::make_x11_presenter({o.window_id, o.shown == place::root}, o.log_frames,
                                           why_not);
     case place::window:
-    case place::kiosk:
+    case place::kiosk: {
       // Host: the window presenter reads the kiosk's rules from the environment, the
       // one way to tell it that the programs' executables never take.
       if (o.shown == place::kiosk) setenv("KORVAN_KIOSK", "1", 1);
-      return platform::make_window_presenter("korvan-saver", why_not);
+      // The window's module, and SDL with it, only for a window.
+      bool module_failed = false;
+      return platform::open_window_presenter("korvan-saver", why_not, module_failed);
+    }
     case place::terminal:
       return platform::make_terminal_presenter(why_not);
   }

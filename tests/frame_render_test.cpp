@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "display/mode_table.h"
 #include "platform/font.h"
 #include "platform/frame_view.h"
 
@@ -17,20 +18,12 @@ using machine::dots_per_refresh;
 using platform::native_frame;
 using platform::rgb8;
 
-// Only the geometry of a mode matters to the renderer.
-constexpr display::mode_description geometry(int mode, int columns, int width, int height) {
-  display::mode_description m{};
-  m.mode = mode;
-  m.text_columns = columns;
-  m.text_rows = 25;
-  m.width = width;
-  m.height = height;
-  return m;
-}
-constexpr display::mode_description text_80 = geometry(0, 80, 0, 0);
-constexpr display::mode_description text_40 = geometry(0, 40, 0, 0);
-constexpr display::mode_description mode_9 = geometry(9, 80, 640, 350);
-constexpr display::mode_description mode_13 = geometry(13, 40, 320, 200);
+// The display's own mode records: the renderer reads the geometry, the palette entries
+// and where the pixels lie from them.
+const display::mode_description& text_80 = display::text_mode_80;
+const display::mode_description& text_40 = display::text_mode_40;
+const display::mode_description& mode_9 = display::graphics_mode_9;
+const display::mode_description& mode_13 = display::graphics_mode_13;
 
 std::unique_ptr<display_state> blank_state(const display::mode_description& mode) {
   auto s = std::make_unique<display_state>();

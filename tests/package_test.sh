@@ -28,10 +28,14 @@ version=$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)
 project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ "${version%-*}" = "$project_version" ] ||
   fail "changelog version '$version' is not of the project's version '$project_version'"
-# The dependencies come from the libraries the executables link, by shlibdeps.
+# The dependencies come from the libraries the executables and the modules link, by
+# shlibdeps (SDL2 and FFmpeg's through the modules).
 for library in libc6 libstdc++6 libsdl2 libpng16 libgif7; do
   field Depends | grep -q "\b$library" || fail "Depends lacks $library: $(field Depends)"
 done
+if [ -f "$build/modules/korvan-video.so" ]; then
+  field Depends | grep -q "\blibavcodec" || fail "Depends lacks libavcodec: $(field Depends)"
+fi
 
 root=$scratch/root
 dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x"; exit 1; }
@@ -141,6 +145,21 @@ if ! (cd "$scratch" && "$installed/bin/korvan-record" korvan4 --data "$data" --u
 fi
 [ "$(head -c 6 "$gif" 2>/dev/null)" = GIF89a ] || fail "no GIF recorded"
 [ "$(stat -c %s "$gif" 2>/dev/null || echo 0)" -gt 10000 ] || fail "the GIF is nearly empty"
+
+# ---- The modules: installed beside the libraries, found by the installed executables -----
+# The unpacked executables lie outside the build folder: only the installed modules serve.
+modules=$installed/$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")/korvan
+[ -f "$modules/korvan-window.so" ] || fail "no window module in ${modules#"$root"}"
+said=$(cd "$scratch" && DISPLAY=/nonexistent/display KORVAN_PRESENTER=window timeout 10 \
+  "$installed/bin/korvan4" </dev/null 2>&1)
+grep -q "cannot load" <<<"$said" && fail "the installed korvan4 does not load its window module: $said"
+grep -q "no window can be opened" <<<"$said" || fail "the installed korvan4 tried no window: $said"
+if [ -f "$build/modules/korvan-video.so" ]; then
+  [ -f "$modules/korvan-video.so" ] || fail "no video module in ${modules#"$root"}"
+  (cd "$scratch" && "$installed/bin/korvan-record" korvan4 --data "$data" --until 1 \
+    --size 320x240 --video "$scratch/korvan4.mp4" >"$scratch/record.out" 2>&1) ||
+    fail "the installed korvan-record makes no video: $(cat "$scratch/record.out")"
+fi
 
 if [ $failures -ne 0 ]; then
   echo "$failures failures"

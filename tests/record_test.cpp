@@ -441,8 +441,17 @@ TEST(ScaledPicture, ScalingOnlyTheChangesEqualsScalingTheWhole) {
   for (const auto& [width, height] : {std::pair{640, 480}, {160, 120}, {333, 250}, {64, 48}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     tools::scaled_picture picture = tools::make_scaled_picture(width, height);
+    // The GIF's way: the same rectangles, each scaled on its own from the frame.
+    tools::tracked_picture tracked = tools::make_tracked_picture(width, height);
+    const auto part_of = [&](const std::vector<rgb8>& whole, platform::pixel_rect r) {
+      std::vector<rgb8> part;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) part.push_back(whole[y * width + x]);
+      return part;
+    };
     native_frame frame = small_frame(320, 200, 1);
     EXPECT_EQ(tools::show_frame(picture, frame), (platform::pixel_rect{0, 0, width, height}));
+    EXPECT_EQ(tools::track_frame(tracked, frame), (platform::pixel_rect{0, 0, width, height}));
     for (int step = 0; step < 40; ++step) {
       if (step == 20) frame = small_frame(640, 350, 2);
       if (step % 7 == 3) frame.palette[random() % 16].red ^= 0x55;
@@ -455,8 +464,16 @@ TEST(ScaledPicture, ScalingOnlyTheChangesEqualsScalingTheWhole) {
       ASSERT_EQ(picture.pixels, whole) << "step " << step;
       // Nothing outside the rectangle changed.
       EXPECT_FALSE(changed.empty());
+      ASSERT_EQ(tools::track_frame(tracked, frame), changed) << "step " << step;
+      ASSERT_EQ(tools::scale_part(*tracked.plan, *tracked.source, changed), part_of(whole, changed))
+          << "step " << step;
+      // A part across the letterbox's edge and a corner.
+      for (const platform::pixel_rect r :
+           {platform::pixel_rect{0, 0, width, height / 3}, {width - 5, height - 3, width, height}})
+        ASSERT_EQ(tools::scale_part(*tracked.plan, *tracked.source, r), part_of(whole, r));
     }
     EXPECT_TRUE(tools::show_frame(picture, frame).empty());
+    EXPECT_TRUE(tools::track_frame(tracked, frame).empty());
   }
 }
 
@@ -1150,6 +1167,27 @@ TEST_F(WholeRun, ARangeIsTheWholeRunsFramesFromItsStartToItsEnd) {
       EXPECT_EQ(read_text("once.gif").find("NETSCAPE2.0"), std::string::npos);
       EXPECT_EQ(decode_gif("once.gif").delays, gif.delays);
     }
+  }
+}
+
+// The same run makes the same video file on every host: the encoder's output depends on
+// its threads, and they are not the host's cores nor --threads.
+TEST_F(WholeRun, VideoBytesDoNotDependOnTheThreads) {
+  write_korvan4_data("data", 40);
+  for (const char* file : {"run.mp4", "run.webm"}) {
+    std::vector<std::vector<std::uint8_t>> made;
+    for (int threads : {1, 3}) {
+      const std::string folder = "threads-" + std::to_string(threads);
+      fs::create_directories(folder);
+      const tool_run run =
+          run_tool("korvan4 --data data --video " + folder + "/" + file +
+                   " --size 320x240 --until 3 --threads " + std::to_string(threads));
+      ASSERT_EQ(run.status, 0) << run.err;
+      made.push_back(read_bytes(fs::path(folder) / file));
+    }
+    EXPECT_GT(made[0].size(), 1000u) << file;
+    EXPECT_TRUE(made[0] == made[1])
+        << file << ": " << made[0].size() << " and " << made[1].size() << " bytes";
   }
 }
 #endif

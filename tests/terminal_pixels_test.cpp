@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "tests/sixel_reading.h"
+
 namespace {
 
 using platform::native_frame;
@@ -214,50 +216,69 @@ TEST(TerminalPixels, SixelImageHoldsEveryPixelInItsColour) {
   image.palette = {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}};
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 7; ++x) image.indices.push_back(static_cast<std::uint16_t>((x + y) % 3));
-  const std::string sixel = platform::sixel_image(image);
-  ASSERT_EQ(sixel.rfind("\x1bP0;1;0q\"1;1;7;8", 0), 0u);
-  ASSERT_EQ(sixel.substr(sixel.size() - 2), "\x1b\\");
-  std::map<int, rgb8> registers;
-  std::vector<int> shown(7 * 8, -1);
-  int colour = -1, x = 0, band = 0;
-  for (std::size_t i = std::string("\x1bP0;1;0q\"1;1;7;8").size(); i < sixel.size() - 2;) {
-    const char c = sixel[i];
-    if (c == '#') {
-      int n = 0, consumed = 0, r = 0, g = 0, b = 0, kind = 0;
-      if (std::sscanf(sixel.c_str() + i, "#%d;%d;%d;%d;%d%n", &n, &kind, &r, &g, &b, &consumed) ==
-          5) {
-        registers[n] = {static_cast<std::uint8_t>((r * 255 + 50) / 100),
-                        static_cast<std::uint8_t>((g * 255 + 50) / 100),
-                        static_cast<std::uint8_t>((b * 255 + 50) / 100)};
-      } else {
-        std::sscanf(sixel.c_str() + i, "#%d%n", &n, &consumed);
-        colour = n;
-        x = 0;
-      }
-      i += consumed;
-    } else if (c == '$') {
-      x = 0, ++i;
-    } else if (c == '-') {
-      ++band, x = 0, ++i;
-    } else {
-      int count = 1, consumed = 0;
-      if (c == '!') std::sscanf(sixel.c_str() + i, "!%d%n", &count, &consumed);
-      i += consumed;
-      const int bits = sixel[i++] - 63;
-      for (int k = 0; k < count; ++k, ++x)
-        for (int bit = 0; bit < 6; ++bit)
-          if (bits >> bit & 1) {
-            const int y = band * 6 + bit;
-            ASSERT_LT(y, 8);
-            ASSERT_EQ(shown[y * 7 + x], -1) << "a pixel given twice";
-            shown[y * 7 + x] = colour;
-          }
-    }
-  }
+  const sixel_reading::sixel_picture shown =
+      sixel_reading::read_sixel(platform::sixel_image(image));
+  ASSERT_EQ(shown.fault, "");
+  ASSERT_EQ(shown.width, 7);
+  ASSERT_EQ(shown.height, 8);
   for (int y = 0; y < 8; ++y)
-    for (int px = 0; px < 7; ++px) {
-      ASSERT_NE(shown[y * 7 + px], -1) << px << "," << y;
-      EXPECT_EQ(registers[shown[y * 7 + px]], image.palette[image.indices[y * 7 + px]]);
+    for (int x = 0; x < 7; ++x) {
+      ASSERT_NE(shown.at(x, y), -1) << x << "," << y;
+      EXPECT_EQ(shown.colour(x, y), image.palette[image.indices[y * 7 + x]]) << x << "," << y;
+    }
+}
+
+// A mode-13 frame of 256 colours and the black border: one colour more than a sixel
+// terminal has registers. The border takes the darkest colour used; every other pixel
+// keeps its own.
+TEST(TerminalPixels, SixelImageOfMoreColoursThanRegistersShowsTheBorderInTheDarkest) {
+  platform::indexed_image image;
+  image.width = 40;
+  image.height = 13;
+  for (int i = 0; i < 256; ++i)
+    image.palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                             static_cast<std::uint8_t>(i < 100 ? 30 : 200)});
+  image.palette[37] = {5, 10, 5};
+  image.palette.push_back({0, 0, 0});  // the border
+  const std::uint16_t border = 256;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const int n = y * image.width + x;
+      image.indices.push_back(x < 2 ? border : static_cast<std::uint16_t>(n % 256));
+    }
+  // The darkest of the frame's colours: red + green + blue least.
+  std::size_t darkest = 0;
+  for (std::size_t i = 1; i < 256; ++i) {
+    const auto sum = [&](std::size_t k) {
+      return image.palette[k].red + image.palette[k].green + image.palette[k].blue;
+    };
+    if (sum(i) < sum(darkest)) darkest = i;
+  }
+  const sixel_reading::sixel_picture shown =
+      sixel_reading::read_sixel(platform::sixel_image(image));
+  ASSERT_EQ(shown.fault, "");
+  EXPECT_LE(shown.registers.size(), 256u);
+  for (const auto& [number, colour] : shown.registers) {
+    EXPECT_GE(number, 0);
+    EXPECT_LT(number, 256);
+  }
+  // Registers are given in percent: a colour comes back within a step of it.
+  const auto near = [](rgb8 a, rgb8 b) {
+    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 &&
+           std::abs(a.blue - b.blue) <= 2;
+  };
+  const int darkest_x = static_cast<int>(darkest);  // on row 0
+  ASSERT_EQ(darkest, 37u);
+  ASSERT_EQ(image.indices[darkest_x], darkest);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint16_t index = image.indices[y * image.width + x];
+      ASSERT_NE(shown.at(x, y), -1) << x << "," << y;
+      EXPECT_TRUE(near(shown.colour(x, y), image.palette[index == border ? darkest : index]))
+          << x << "," << y;
+      if (index == border) {
+        EXPECT_EQ(shown.at(x, y), shown.at(darkest_x, 0)) << x << "," << y;
+      }
     }
 }
 

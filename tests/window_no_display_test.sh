@@ -107,4 +107,19 @@ grep -q "^status 0$" <<<"$pane" || fail "terminal: did not end with status 0: $p
 grep -qF "Fixture text left on the screen" <<<"$pane" ||
   fail "terminal: the run was not shown in the terminal: $pane"
 
+# ---- The window's module hidden: the terminal shows the run, and a line says why -------
+tmux_ kill-session -t test
+tmux_ new-session -d -x 100 -y 30 -s test \
+  "cd '$work' && DISPLAY=$absent KORVAN_MODULES='$work/no-modules' timeout --foreground $limit '$fixture' text 2>'$work/hidden.err'; echo \"status \$?\"; sleep 600"
+for _ in $(seq $((limit * 10 + 50))); do
+  tmux_ capture-pane -t test -p | grep -q "^status " && break
+  sleep 0.1
+done
+pane=$(tmux_ capture-pane -t test -p)
+grep -q "^status 0$" <<<"$pane" || fail "module hidden: did not end with status 0: $pane"
+grep -qF "Fixture text left on the screen" <<<"$pane" ||
+  fail "module hidden: the run was not shown in the terminal: $pane"
+grep -qF "no window (cannot load $work/no-modules/korvan-window.so: no such file): shown in the terminal" \
+  "$work/hidden.err" || fail "module hidden: no line says why: $(cat "$work/hidden.err")"
+
 report_checks "no display"

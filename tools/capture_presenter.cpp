@@ -17,18 +17,10 @@ namespace {
 constexpr std::size_t held_blank_limit = 64;
 
 std::span<const std::uint8_t> visible_bytes(const display::display_state& state) {
-  if (state.mode->mode == 13) return {state.mode13_window.data(), 64000};
-  if (state.mode->mode == 9) {
-    const auto& page = state.mode9_pages[state.visible_page];
-    return {page.data(), page.size()};
-  }
+  if (state.mode->width > 0) return display::visible_pixels(state);
   const auto& cells = state.text_pages[state.visible_page];
   return {reinterpret_cast<const std::uint8_t*>(cells.data()),
           static_cast<std::size_t>(state.mode->text_columns) * state.mode->text_rows * 2};
-}
-
-int palette_entries(const display::display_state& state) {
-  return state.mode->mode == 13 ? 256 : 16;
 }
 
 capture_presenter* watched = nullptr;
@@ -54,11 +46,11 @@ recorder_outputs make_outputs(const capture_settings& s) {
   if (!s.png_folder.empty() || !s.text_folder.empty())
     made.push_back(make_frame_file_output(s.png_folder, s.text_folder, s.threads));
   if (!s.gif_path.empty())
-    made.push_back(make_gif_output(s.gif_path, s.width, s.height, !s.gif_once));
+    made.push_back(make_gif_output(s.gif_path, s.width, s.height, s.threads, !s.gif_once));
   if (!s.y4m_path.empty())
     made.push_back(make_y4m_output(s.y4m_path, s.width, s.height, s.video_rate));
   if (!s.video_path.empty())
-    made.push_back(make_video_output(s.video_path, s.width, s.height, s.video_rate, s.threads));
+    made.push_back(make_video_output(s.video_path, s.width, s.height, s.video_rate));
   return made;
 }
 
@@ -99,7 +91,7 @@ bool capture_presenter::visible_content_changed(const display::display_state& st
       cursor_of(state) != captured_content.cursor)
     return true;
   const std::span<const std::uint8_t> bytes = visible_bytes(state);
-  const int entries = palette_entries(state);
+  const int entries = state.mode->palette_entries;
   return bytes.size() != captured_content.bytes.size() ||
          std::memcmp(bytes.data(), captured_content.bytes.data(), bytes.size()) != 0 ||
          std::memcmp(state.palette.data(), captured_content.palette.data(),
@@ -113,7 +105,7 @@ void capture_presenter::keep_visible_content(const display::display_state& state
   const std::span<const std::uint8_t> bytes = visible_bytes(state);
   captured_content.bytes.assign(bytes.begin(), bytes.end());
   captured_content.palette.assign(state.palette.begin(),
-                                  state.palette.begin() + palette_entries(state));
+                                  state.palette.begin() + state.mode->palette_entries);
 }
 
 void capture_presenter::capture_files(const display::display_state& state, machine::dots time) {

@@ -38,7 +38,7 @@ struct capture_settings {
   machine::dots start_time = 0;
   // The pictures a second of the videos (the y4m stream and the video file).
   frame_rate video_rate = refresh_rate;
-  // Threads for PNG compression and video encoding; 0 for one per core.
+  // Threads for compressing PNGs and the GIF's pictures; 0 for one per core.
   int threads = 0;
 };
 

@@ -11,10 +11,10 @@ namespace {
 
 class gif_output final : public recorder_output {
  public:
-  gif_output(const std::string& path, int width, int height, bool loop)
+  gif_output(const std::string& path, int width, int height, int threads, bool loop)
       : path(path),
-        writer(path, width, height, 0, loop),
-        picture(make_scaled_picture(width, height)) {}
+        writer(path, width, height, threads, loop),
+        picture(make_tracked_picture(width, height)) {}
 
   bool takes_pictures() const override { return true; }
 
@@ -45,13 +45,15 @@ class gif_output final : public recorder_output {
   void show(std::int64_t tick, recorded_frame shown) {
     if (shown.generation == shown_generation) return;
     shown_generation = shown.generation;
-    const platform::pixel_rect changed = show_frame(picture, shown.frame);
-    if (!changed.empty()) writer.add(picture.pixels, changed, tick * gif_tick_centiseconds);
+    // Only where the picture changes is found here; the workers scale it.
+    const platform::pixel_rect changed = track_frame(picture, shown.frame);
+    if (!changed.empty())
+      writer.add(picture.source, picture.plan, changed, tick * gif_tick_centiseconds);
   }
 
   std::string path;
   gif_writer writer;
-  scaled_picture picture;
+  tracked_picture picture;
   std::int64_t next_tick = 0;
   long shown_generation = -1;
 };
@@ -59,8 +61,8 @@ class gif_output final : public recorder_output {
 }  // namespace
 
 std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
-                                                 bool loop) {
-  return std::make_unique<gif_output>(path, width, height, loop);
+                                                 int threads, bool loop) {
+  return std::make_unique<gif_output>(path, width, height, threads, loop);
 }
 
 }  // namespace tools

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "tools/scaled_picture.h"
+
 namespace tools {
 namespace {
 
@@ -272,6 +274,10 @@ void gif_writer::write_compressed(bool all) {
 void gif_writer::put_image(pending_picture picture, int delay) {
   auto job = std::make_shared<std::packaged_task<std::vector<std::uint8_t>()>>(
       [picture = std::move(picture), delay, w = width, h = height] {
+        if (picture.frame)
+          return compress_picture(picture.region,
+                                  scale_part(*picture.plan, *picture.frame, picture.region), delay,
+                                  w, h);
         return compress_picture(picture.region, picture.pixels, delay, w, h);
       });
   compressed.push_back(job->get_future());
@@ -284,7 +290,12 @@ void gif_writer::emit(pending_picture picture, long delay) {
   // A delay longer than the field holds continues in frames of one unchanged pixel.
   if (delay > longest_delay) {
     const int x = picture.region.left, y = picture.region.top;
-    pending_picture unchanged{{x, y, x + 1, y + 1}, {picture.pixels.front()}, picture.start};
+    pending_picture unchanged{
+        {x, y, x + 1, y + 1},
+        picture.frame ? std::vector<rgb8>{} : std::vector{picture.pixels.front()},
+        picture.frame,
+        picture.plan,
+        picture.start};
     put_image(std::move(picture), static_cast<int>(longest_delay));
     for (delay -= longest_delay; delay > longest_delay; delay -= longest_delay)
       put_image(unchanged, static_cast<int>(longest_delay));
@@ -294,7 +305,8 @@ void gif_writer::emit(pending_picture picture, long delay) {
   put_image(std::move(picture), static_cast<int>(delay));
 }
 
-void gif_writer::add(const std::vector<rgb8>& picture, platform::pixel_rect changed, long start) {
+std::optional<platform::pixel_rect> gif_writer::next_region(platform::pixel_rect changed,
+                                                            long start) {
   if (pending && start > pending->start) {
     emit(std::move(*pending), start - pending->start);
     pending.reset();
@@ -303,7 +315,27 @@ void gif_writer::add(const std::vector<rgb8>& picture, platform::pixel_rect chan
   // that one's region too.
   if (written == 0 && !pending) changed = {0, 0, width, height};
   if (pending) changed = platform::united(changed, pending->region);
-  if (changed.empty()) return;
+  if (changed.empty()) return std::nullopt;
+  return changed;
+}
+
+void gif_writer::add(std::shared_ptr<const platform::native_frame> frame,
+                     std::shared_ptr<const platform::scaling_plan> plan,
+                     platform::pixel_rect changed, long start) {
+  const std::optional<platform::pixel_rect> region = next_region(changed, start);
+  if (!region) return;
+  pending_picture next;
+  next.region = *region;
+  next.start = start;
+  next.frame = std::move(frame);
+  next.plan = std::move(plan);
+  pending = std::move(next);
+}
+
+void gif_writer::add(const std::vector<rgb8>& picture, platform::pixel_rect changed, long start) {
+  const std::optional<platform::pixel_rect> region = next_region(changed, start);
+  if (!region) return;
+  changed = *region;
   pending_picture next;
   next.region = changed;
   next.start = start;

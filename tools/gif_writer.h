@@ -3,12 +3,13 @@
 // rectangle in which it differs from the one before, with its own colour table, and on
 // view for a whole number of centiseconds. When each picture is taken is the capture
 // presenter's concern (tools/picture_times.h); this file only writes them. Pictures are
-// compressed on the host's other cores and written in order.
+// scaled and compressed on the host's other cores and written in order.
 #include <gif_lib.h>
 
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ class gif_writer {
   // from the picture added before lies in `changed`. Starts never decrease; a picture
   // added at the start of the one before replaces it, which is then never seen.
   void add(const std::vector<platform::rgb8>& picture, platform::pixel_rect changed, long start);
+  // The same for the picture the plan makes of `frame` (tools/scaled_picture.h): the
+  // changed region is scaled on the workers, with its compression.
+  void add(std::shared_ptr<const platform::native_frame> frame,
+           std::shared_ptr<const platform::scaling_plan> plan, platform::pixel_rect changed,
+           long start);
   // Ends the animation at `end` centiseconds (the last picture stays on view until then)
   // and puts the file under its final name.
   void finish(long end);
@@ -43,8 +49,14 @@ class gif_writer {
   struct pending_picture {
     platform::pixel_rect region;
     std::vector<platform::rgb8> pixels;  // the region's pixels, row by row
+    // Or the frame they are scaled from, on a worker.
+    std::shared_ptr<const platform::native_frame> frame;
+    std::shared_ptr<const platform::scaling_plan> plan;
     long start = 0;
   };
+  // Passes on the picture waiting when `start` is later, and returns the region of the
+  // next one, if any.
+  std::optional<platform::pixel_rect> next_region(platform::pixel_rect changed, long start);
   void emit(pending_picture picture, long delay);
   void put_image(pending_picture picture, int delay);
   // Writes the compressed pictures that are done, or all of them.

@@ -8,6 +8,9 @@ find_package(Threads REQUIRED)
 add_library(png_writer STATIC ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 target_link_libraries(png_writer PUBLIC platform PkgConfig::PNG)
 
+# The outputs of korvan-record, one tools/<kind>_output.cpp each, and their interface
+# (recorder_output.cpp).
+file(GLOB output_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_output.cpp)
 add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/output_paths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/job_pool.cpp
@@ -17,22 +20,28 @@ add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/yuv420.cpp
   ${CMAKE_CURRENT_LIST_DIR}/y4m_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_kind.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/recorder_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_file_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gif_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/video_output.cpp
+  ${output_sources}
   ${CMAKE_CURRENT_LIST_DIR}/capture_presenter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/recording.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/recording.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video_writer.cpp)
 target_link_libraries(capture PUBLIC korvan5_program korvan4_program platform png_writer GIF::GIF
   Threads::Threads)
+# What links the capture exports its symbols, which the video module takes from it.
+target_link_options(capture INTERFACE LINKER:--export-dynamic)
+# The video files come from a module of their own, korvan-video.so, loaded for --video
+# only: it links FFmpeg's libraries and takes everything of ours from korvan-record, so a
+# run without a video maps none of them.
 if(FFMPEG_FOUND)
-  target_sources(capture PRIVATE ${CMAKE_CURRENT_LIST_DIR}/video_writer.cpp)
-  target_link_libraries(capture PUBLIC PkgConfig::FFMPEG)
+  add_library(korvan_video MODULE ${CMAKE_CURRENT_LIST_DIR}/video_encoder_module.cpp)
+  target_link_libraries(korvan_video PRIVATE PkgConfig::FFMPEG)
+  set_target_properties(korvan_video PROPERTIES PREFIX "" OUTPUT_NAME korvan-video
+    LIBRARY_OUTPUT_DIRECTORY ${KORVAN_BUILD_MODULE_DIR})
+  install(TARGETS korvan_video LIBRARY DESTINATION ${KORVAN_INSTALLED_MODULE_DIR})
+  add_dependencies(capture korvan_video)
   target_compile_definitions(capture PUBLIC KORVAN_VIDEO_FILES=1)
 else()
   message(STATUS "korvan-record without video files: they need FFmpeg's libraries "
     "(tools/install-dependencies)")
-  target_sources(capture PRIVATE ${CMAKE_CURRENT_LIST_DIR}/video_writer_missing.cpp)
   target_compile_definitions(capture PUBLIC KORVAN_VIDEO_FILES=0)
 endif()
 

@@ -60,14 +60,16 @@ using recorder_outputs = std::vector<std::unique_ptr<recorder_output>>;
 std::unique_ptr<recorder_output> make_frame_file_output(const std::string& png_folder,
                                                         const std::string& text_folder,
                                                         int workers);
-// A GIF that loops for ever, or with loop false plays once.
+// A GIF that loops for ever, or with loop false plays once; `workers` compress its
+// pictures.
 std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
-                                                 bool loop = true);
+                                                 int workers, bool loop = true);
 // "-" writes to standard output.
 std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int width, int height,
                                                  frame_rate rate);
+// The encoder's threads are the same on every host (tools/video_writer.h).
 std::unique_ptr<recorder_output> make_video_output(const std::string& path, int width, int height,
-                                                   frame_rate rate, int threads);
+                                                   frame_rate rate);
 
 // The summary line of a file of pictures: its size, how long it plays, its pictures.
 std::string pictures_summary(const std::string& path, double seconds, long pictures,

@@ -55,4 +55,79 @@ platform::pixel_rect show_frame(scaled_picture& picture, const platform::native_
   return platform::scale_region(picture.plan, picture.source, changed, picture.pixels.data());
 }
 
+namespace {
+
+// The output positions along an axis whose samples touch source positions [low, high),
+// as scale_region finds them.
+std::pair<int, int> touched(const std::vector<platform::scaling_plan::sample>& axis, int low,
+                            int high) {
+  int begin = 0, end = static_cast<int>(axis.size());
+  while (begin < end && axis[begin].second < low) ++begin;
+  while (end > begin && axis[end - 1].first >= high) --end;
+  return {begin, end};
+}
+
+// Where scale_region draws for the source pixels in `changed`.
+platform::pixel_rect scaled_region(const platform::scaling_plan& plan,
+                                   platform::pixel_rect changed) {
+  changed = {std::max(changed.left, 0), std::max(changed.top, 0),
+             std::min(changed.right, plan.source_width),
+             std::min(changed.bottom, plan.source_height)};
+  if (plan.shown.empty() || changed.empty()) return {};
+  const auto [x_begin, x_end] = touched(plan.across, changed.left, changed.right);
+  const auto [y_begin, y_end] = touched(plan.down, changed.top, changed.bottom);
+  if (x_begin >= x_end || y_begin >= y_end) return {};
+  return {plan.shown.left + x_begin, plan.shown.top + y_begin, plan.shown.left + x_end,
+          plan.shown.top + y_end};
+}
+
+}  // namespace
+
+tracked_picture make_tracked_picture(int width, int height) {
+  tracked_picture picture;
+  picture.width = width, picture.height = height;
+  return picture;
+}
+
+platform::pixel_rect track_frame(tracked_picture& picture, const platform::native_frame& frame) {
+  const platform::native_frame* shown = picture.source.get();
+  if (!shown || frame.width != shown->width || frame.height != shown->height) {
+    picture.plan = std::make_shared<const platform::scaling_plan>(
+        platform::plan_scaling(frame.width, frame.height, picture.width, picture.height));
+    picture.source = std::make_shared<const platform::native_frame>(frame);
+    return {0, 0, picture.width, picture.height};
+  }
+  platform::pixel_rect changed{0, 0, frame.width, frame.height};
+  if (frame.palette == shown->palette) {
+    changed = changed_pixels(*shown, frame);
+    if (changed.empty()) return {};
+  }
+  picture.source = std::make_shared<const platform::native_frame>(frame);
+  return scaled_region(*picture.plan, changed);
+}
+
+std::vector<platform::rgb8> scale_part(const platform::scaling_plan& plan,
+                                       const platform::native_frame& frame,
+                                       platform::pixel_rect region) {
+  // A plan for the region alone: the samples of its columns and rows, the part of the
+  // shown picture that lies in it. scale_region draws all of them from the whole frame.
+  platform::scaling_plan part;
+  part.source_width = plan.source_width, part.source_height = plan.source_height;
+  part.width = region.right - region.left, part.height = region.bottom - region.top;
+  std::vector<platform::rgb8> pixels(static_cast<std::size_t>(part.width) * part.height,
+                                     platform::rgb8{0, 0, 0});
+  const int left = std::max(region.left, plan.shown.left);
+  const int right = std::min(region.right, plan.shown.right);
+  const int top = std::max(region.top, plan.shown.top);
+  const int bottom = std::min(region.bottom, plan.shown.bottom);
+  if (left >= right || top >= bottom) return pixels;
+  part.shown = {left - region.left, top - region.top, right - region.left, bottom - region.top};
+  part.across.assign(plan.across.begin() + (left - plan.shown.left),
+                     plan.across.begin() + (right - plan.shown.left));
+  part.down.assign(plan.down.begin() + (top - plan.shown.top),
+                   plan.down.begin() + (bottom - plan.shown.top));
+  platform::scale_region(part, frame, {0, 0, frame.width, frame.height}, pixels.data());
+  return pixels;
+}
+
 }  // namespace tools

@@ -69,10 +69,9 @@ std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int wi
 }
 
 std::unique_ptr<recorder_output> make_video_output(const std::string& path, int width, int height,
-                                                   frame_rate rate, int threads) {
+                                                   frame_rate rate) {
   return std::make_unique<paced_output<video_writer>>(
-      path, width, height, rate,
-      std::make_unique<video_writer>(path, width, height, rate, threads));
+      path, width, height, rate, std::make_unique<video_writer>(path, width, height, rate));
 }
 
 }  // namespace tools

@@ -8,18 +8,13 @@
 // 359200/25175000). The pictures come already scaled with sharp pixels; the lossy codecs
 // get a quality that keeps the edges of the pixel art clean.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/frame_render.h"
-#include "platform/output_file.h"
 #include "tools/picture_times.h"
-
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct AVStream;
+#include "tools/video_encoder.h"
 
 namespace tools {
 
@@ -30,14 +25,20 @@ enum class video_kind { mp4, webm, mkv };
 video_kind video_kind_of(const std::string& path);
 const char* extension_of(video_kind kind);
 
-// Whether this build writes video files (it needs FFmpeg's libraries).
+// Whether this build writes video files (its module needs FFmpeg's libraries).
 bool video_files_supported();
 
+// The encoder's threads: always this many, whatever the host, since x264's output
+// depends on their number; so the same run makes the same file on every host.
+constexpr int video_encoder_threads = 4;
+
+// A video file, written by the video writer's module, which is loaded (and FFmpeg's
+// libraries with it) when the first one is opened.
 class video_writer {
  public:
-  // threads: the encoder's threads, 0 for as many as the host has cores, up to four.
-  video_writer(const std::string& path, int width, int height, frame_rate rate = refresh_rate,
-               int threads = 0);
+  // Throws platform::output_failure when the file cannot be written, or the module not
+  // loaded.
+  video_writer(const std::string& path, int width, int height, frame_rate rate = refresh_rate);
   video_writer(const video_writer&) = delete;
   video_writer& operator=(const video_writer&) = delete;
   ~video_writer();
@@ -51,17 +52,7 @@ class video_writer {
   long frames_written() const { return written; }
 
  private:
-  void send(AVFrame* picture);
-  [[noreturn]] void fail(const char* what, int error);
-
-  platform::output_file file;
-  video_kind kind;
-  int width, height;
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVStream* stream = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
+  std::unique_ptr<video_encoder> encoder;
   long written = 0;
 };
 

@@ -1,0 +1,39 @@
+#include "platform/window/window_loading.h"
+
+#include <cstdlib>
+
+#include "platform/modules.h"
+#include "platform/output_file.h"
+#include "platform/window/video_driver.h"
+
+namespace platform {
+namespace {
+
+// The module takes our own functions from the executable, which holds only those it
+// uses: these, which only the window uses, are kept in it (tests/modules_test.sh checks
+// that every function the module needs is there).
+[[gnu::used]] const void* const kept_for_the_window_module[] = {
+    reinterpret_cast<const void*>(&write_whole_file)};
+
+}  // namespace
+
+std::unique_ptr<presenter> open_window_presenter(const char* title, std::string& why_not,
+                                                 bool& module_failed) {
+  module_failed = false;
+  // Without a display to try, SDL is not even loaded.
+  const video_drivers drivers = video_drivers_to_try(
+      std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  if (drivers.names.empty()) {
+    why_not = drivers.why_none;
+    return nullptr;
+  }
+  const auto make = reinterpret_cast<window_module_function>(
+      module_function(window_module_file, window_module_entry, why_not));
+  if (!make) {
+    module_failed = true;
+    return nullptr;
+  }
+  return std::unique_ptr<presenter>(make(title, &why_not));
+}
+
+}  // namespace platform
