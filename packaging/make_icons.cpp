@@ -1,7 +1,9 @@
 // Makes the programs' icons from the bundled art: a square part of one picture of each
 // program in rounded corners, at every size asked for:
 //   korvan-make-icons OUTPUT_DIR NAME5 NAME4 SIZE...
-// writes OUTPUT_DIR/SIZExSIZE/apps/NAME5.png (korvan5) and NAME4.png (korvan4).
+// writes OUTPUT_DIR/SIZExSIZE/apps/NAME5.png (korvan5) and NAME4.png (korvan4);
+//   korvan-make-icons --window FILE SIZE
+// writes the window's icons of that size as RGBA bytes in C++, for the window to set.
 #include <png.h>
 
 #include <algorithm>
@@ -29,12 +31,28 @@ struct icon_art {
   assets::canvas picture;
   assets::palette colours;
   int left, top, side;
+  double contrast = 1;  // about mid-grey, after the averaging
 };
 
 // korvan5: the ringed planet of the loading screen, clear of the lettering and the bar;
 // korvan4: the moonlit peak under the aurora of the landscape.
 icon_art korvan5_art() { return {assets::loading_screen(), assets::ramp_palette(), 131, 0, 150}; }
 icon_art korvan4_art() { return {assets::ice_landscape(), assets::ice_palette(), 150, 0, 168}; }
+
+// Tuned by eye for the small sizes, where the whole square averages to a blue smudge: a
+// closer square on the peak and the moon, and more contrast, so the shape still reads.
+icon_art small_icon_art(icon_art art, bool is_korvan4) {
+  if (is_korvan4) {
+    art.left = 190;
+    art.top = 8;
+    art.side = 110;
+    art.contrast = 1.35;
+  } else {
+    art.contrast = 1.2;
+  }
+  return art;
+}
+constexpr int largest_small_size = 24;
 
 double to_linear(std::uint8_t value) {
   const double v = value / 255.0;
@@ -83,7 +101,11 @@ std::vector<std::uint8_t> render(const icon_art& art, int size) {
           ++covered;
         }
       std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-      for (int k = 0; k < 3; ++k) out[k] = covered ? from_linear(sum[k] / covered) : 0;
+      for (int k = 0; k < 3; ++k) {
+        const std::uint8_t shown = covered ? from_linear(sum[k] / covered) : 0;
+        out[k] = static_cast<std::uint8_t>(
+            std::lround(std::clamp((shown - 127.5) * art.contrast + 127.5, 0.0, 255.0)));
+      }
       out[3] = static_cast<std::uint8_t>(std::lround(255.0 * covered / (samples * samples)));
     }
   return rgba;
@@ -99,11 +121,36 @@ void write_png(const std::filesystem::path& path, const std::vector<std::uint8_t
     throw std::runtime_error("cannot write " + path.string() + ": " + image.message);
 }
 
+// The window's icons, the same pictures as the menu's, as constant arrays.
+void write_window_icons(const std::filesystem::path& path, int size) {
+  std::string text = "// Made by korvan-make-icons: the windows' icons, " + std::to_string(size) +
+                     "x" + std::to_string(size) +
+                     " RGBA.\nconstexpr int window_icon_size = " + std::to_string(size) + ";\n";
+  const struct {
+    const char* name;
+    icon_art art;
+  } icons[] = {{"korvan5_window_icon", korvan5_art()}, {"korvan4_window_icon", korvan4_art()}};
+  for (const auto& icon : icons) {
+    text += std::string("constexpr unsigned char ") + icon.name + "[] = {";
+    const std::vector<std::uint8_t> rgba = render(icon.art, size);
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+      text += (i % 24 == 0 ? "\n" : "") + std::to_string(rgba[i]) + ",";
+    text += "\n};\n";
+  }
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file || std::fputs(text.c_str(), file) < 0 || std::fclose(file) != 0)
+    throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace
 }  // namespace packaging
 
 int main(int argc, char** argv) {
   try {
+    if (argc == 4 && std::string(argv[1]) == "--window") {
+      packaging::write_window_icons(argv[2], std::stoi(argv[3]));
+      return 0;
+    }
     if (argc < 5) {
       std::fprintf(stderr, "usage: %s OUTPUT_DIR NAME5 NAME4 SIZE...\n", argv[0]);
       return 2;
@@ -117,10 +164,13 @@ int main(int argc, char** argv) {
       const std::filesystem::path apps =
           folder / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
       std::filesystem::create_directories(apps);
-      packaging::write_png(apps / (std::string(argv[2]) + ".png"), packaging::render(five, size),
-                           size);
-      packaging::write_png(apps / (std::string(argv[3]) + ".png"), packaging::render(four, size),
-                           size);
+      const bool small = size <= packaging::largest_small_size;
+      packaging::write_png(
+          apps / (std::string(argv[2]) + ".png"),
+          packaging::render(small ? packaging::small_icon_art(five, false) : five, size), size);
+      packaging::write_png(
+          apps / (std::string(argv[3]) + ".png"),
+          packaging::render(small ? packaging::small_icon_art(four, true) : four, size), size);
     }
     return 0;
   } catch (const std::exception& error) {

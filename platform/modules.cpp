@@ -8,15 +8,10 @@
 #include <system_error>
 
 #include "platform/build_info.h"
+#include "platform/data_folder.h"
 
 namespace platform {
 namespace {
-
-std::filesystem::path executable_folder() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : self.parent_path();
-}
 
 bool inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
   const std::filesystem::path relative = path.lexically_relative(folder);
@@ -30,7 +25,7 @@ std::string module_path(const char* file) {
   // named by its caller's environment.
   if (const char* folder = secure_getenv(module_folder_variable); folder && *folder)
     return (std::filesystem::path(folder) / file).string();
-  const std::filesystem::path here = executable_folder();
+  const std::filesystem::path here = folder_of_executable();
   const std::filesystem::path installed =
       (here / build_info::installed_module_folder_from_executables / file).lexically_normal();
   std::error_code error;

@@ -14,11 +14,13 @@
 #include <string>
 
 #include "platform/build_info.h"
+#include "platform/data_folder.h"
+#include "platform/last_screen.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/timeline.h"
-#include "platform/window/window_presenter.h"
 #include "platform/window/window_loading.h"
+#include "platform/window/window_presenter.h"
 #include "services/errors.h"
 
 namespace platform {
@@ -35,13 +37,16 @@ constexpr const char* window_keys =
     "  Pause, Ctrl+P     pause the run (the title says so); the same key goes on\n"
     "  PrintScreen, F12  a screenshot: a PNG into your pictures folder, its name on\n"
     "                    standard error\n"
-    "  Alt+Enter, F11    full screen and back\n";
+    "  Alt+Enter, F11    full screen and back\n"
+    "  any key           after the end: close the screen the program left, on view\n"
+    "                    until then (the title says so)\n";
 // The terminal's own keys and its environment variables, for --help: kept in step with
 // what platform/terminal/ reads (its keys and any KORVAN_TERMINAL_* variable).
 constexpr const char* terminal_keys =
     "  Ctrl+Q, Ctrl+C    quit\n"
     "  Ctrl+P            pause the run (the bottom row says so; also Pause where the\n"
-    "                    terminal sends it); the same key goes on\n";
+    "                    terminal sends it); the same key goes on\n"
+    "  Ctrl+Z            stop and give the terminal back; fg goes on where it stood\n";
 constexpr const char* terminal_environment =
     "  KORVAN_TERMINAL_GRAPHICS  sixel, kitty, cells, cells-24bit, cells-256 or\n"
     "                    cells-16: how the terminal draws (by default asked of the\n"
@@ -145,9 +150,15 @@ std::string help_text(const program& p, const program_guide& guide) {
       "                    the frame korvan-record --until SECONDS records; past the\n"
       "                    end, the screen the program leaves\n\n";
   text += "Data: read from the current folder:\n  " + std::string(guide.data_files) + "\n";
-  text += "./play " + name + " makes them in build/data and runs the program there; an\n";
-  text += "installed copy keeps them in " + std::string(build_info::installed_data_folder) +
-          ": cd there first.\n\n";
+  const std::string bundled = bundled_data_folder(p.name);
+  if (bundled.empty()) {
+    text += "No bundled data is found: ./play " + name + " in the checkout makes it in\n";
+    text += "build/data; an installed copy keeps it in " +
+            std::string(build_info::installed_data_folder) + ".\n\n";
+  } else {
+    text += "Started in a folder that holds none of them, it plays the bundled data in\n  " +
+            bundled + "\nand says so on standard error.\n\n";
+  }
   text +=
       "Shown in a window when a display (DISPLAY or WAYLAND_DISPLAY) opens one; else in\n"
       "the terminal when standard output is a terminal that shows colour; else nowhere,\n"
@@ -226,6 +237,7 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   }
   const std::optional<machine::dots> start = start_time(p, argc, argv);
   if (!start) return cannot_show_status;
+  enter_data_folder(p.name);
   run_surroundings surroundings{.input_redirected = counts_as_redirected_input(STDIN_FILENO),
                                 .output_redirected = counts_as_redirected_output(STDOUT_FILENO)};
   start_run(p.identity, surroundings);
@@ -234,6 +246,7 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
       chosen_presenter(p, *choice, cannot_show, surroundings.screen_watched);
   if (cannot_show) return cannot_show_status;
   if (!shown) return run_presented(p, nullptr);
+  keep_last_screens();
   // A jump makes the run again in the same surroundings, with the presenter's output.
   surroundings.output = services::standard_output_sink();
   return run_on_timeline(p, *shown, surroundings, *start);

@@ -9,6 +9,7 @@
 #include "machine/clock.h"
 #include "machine/keyboard_queue.h"
 #include "platform/font.h"
+#include "platform/last_screen.h"
 #include "platform/presenter.h"
 #include "platform/terminal_key_wait.h"
 #include "services/data_file.h"
@@ -29,6 +30,7 @@ void start_machine(const services::program_identity& identity) {
   services::set_direct_key_wait(wait_for_terminal_key);
   display::start_up();
   register_font_with_display();
+  forget_last_screen();
 }
 
 void start_run(const services::program_identity& identity, const run_surroundings& surroundings) {

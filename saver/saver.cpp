@@ -15,6 +15,7 @@
 #include "korvan5/korvan5.h"
 #include "machine/keyboard_queue.h"
 #include "platform/build_info.h"
+#include "platform/data_folder.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/window/window_loading.h"
@@ -37,19 +38,13 @@ void on_stop(int) { stop_asked = 1; }
 // on its last screen until this much wall time has gone, so the loop never races.
 constexpr std::chrono::seconds shortest_pass{2};
 
-std::string folder_of_executable() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-// The data folder next to the executable (a build tree), else the installed one.
-std::string bundled_data_folder() {
-  const std::string beside = folder_of_executable() + "/data";
-  if (access(beside.c_str(), R_OK | X_OK) == 0) return beside;
+// The bundled data: the folder that holds every file of the programs played, as the
+// programs find theirs.
+std::string saver_data_folder(const options& o) {
+  for (const platform::program* p : o.programs) {
+    const std::string found = platform::bundled_data_folder(p->name);
+    if (!found.empty()) return found;
+  }
   return platform::build_info::installed_data_folder;
 }
 
@@ -264,7 +259,7 @@ int run_saver(const options& o) {
   for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  const std::string data = o.data_folder.empty() ? bundled_data_folder() : o.data_folder;
+  const std::string data = o.data_folder.empty() ? saver_data_folder(o) : o.data_folder;
   if (chdir(data.c_str()) != 0) {
     std::fprintf(stderr, "korvan-saver: cannot enter the data folder %s: %s\n", data.c_str(),
                  std::strerror(errno));

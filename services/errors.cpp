@@ -19,6 +19,8 @@ struct error_state {
   bool handling = false;
   bool trap_set = false;
   bool ending = false;
+  int reported = 0;       // the error whose report ends the program
+  bool prompted = false;  // the report's key prompt is out
   program_identity identity{"        "};
 };
 
@@ -80,6 +82,7 @@ void wait_for_key() {
   errors.handling = true;
   run(close_hooks);
   if (after_report && !stdin_redirected && !stdout_redirected) {
+    errors.prompted = true;
     print("\r\nHit any key to return to system");
     machine::advance(machine::cost::report_countdown);
     machine::clear_keys();
@@ -134,9 +137,13 @@ void raise_error(error_number raised) {
     errors.number = 0;
     throw trapped_error{number};
   }
+  errors.reported = number;
   print(error_report_text(number));
   finish(true);
 }
+
+int reported_error() { return errors.reported; }
+bool report_prompted() { return errors.prompted; }
 
 void set_error_trap() { errors.trap_set = true; }
 bool error_trap_set() { return errors.trap_set; }

@@ -83,6 +83,12 @@ std::uint16_t statement_location();
 
 [[noreturn]] void raise_error(error_number number);
 
+// For those who watch the run: the number of the error whose report ends the program (0
+// while none does), and whether the report has put out its key prompt (it then waits for
+// the key, or has had it).
+int reported_error();
+bool report_prompted();
+
 void set_error_trap();
 bool error_trap_set();
 

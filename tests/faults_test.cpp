@@ -41,10 +41,16 @@ const std::string build_dir = KORVAN_BUILD_DIR;
 
 std::string read_text(const fs::path& path) { return fixtures::read_file(path); }
 
-// korvan5 in an empty folder: the first picture is missing, so the run ends with the
-// error report, which goes to standard output.
+// korvan5 in a folder that holds only its scroll text (an empty one would play the
+// bundled data): the first picture is missing, so the run ends with the error report,
+// which goes to standard output.
+void copy_scroll_text_only(const fs::path& folder) {
+  fs::copy_file(build_dir + "/data/korvan5.scr", folder / "korvan5.scr");
+}
+
 TEST(StandardOutputFaults, Korvan5EndsNormallyWhateverStandardOutputIs) {
   fixtures::scratch_folder folder;
+  copy_scroll_text_only(folder.path);
   const std::string program = build_dir + "/korvan5";
 
   const child_process::result to_file =
@@ -61,13 +67,18 @@ TEST(StandardOutputFaults, Korvan5EndsNormallyWhateverStandardOutputIs) {
     const child_process::result r = child_process::run({program}, folder.path, out);
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
     EXPECT_EQ(r.status, 0);
-    // Without a display or a terminal, the one line that says nothing shows the run.
-    EXPECT_TRUE(r.error_output.starts_with("korvan5: nothing shows this run (")) << r.error_output;
-    EXPECT_EQ(std::count(r.error_output.begin(), r.error_output.end(), '\n'), 1) << r.error_output;
+    // The line that names the missing files, and without a display or a terminal the one
+    // line that says nothing shows the run.
+    const std::string lacks = "korvan5: " + fs::canonical(folder.path).string() +
+                              " lacks ovntro1.pic, ovntro.pic, descene1.pic, loading.pic;";
+    EXPECT_TRUE(r.error_output.starts_with(lacks)) << r.error_output;
+    EXPECT_NE(r.error_output.find("\nkorvan5: nothing shows this run ("), std::string::npos)
+        << r.error_output;
+    EXPECT_EQ(std::count(r.error_output.begin(), r.error_output.end(), '\n'), 2) << r.error_output;
   }
 }
 
-// korvan5 in an empty folder under ever larger limits on its memory, from the least at
+// korvan5 without its pictures under ever larger limits on its memory, from the least at
 // which its libraries load: first too little for the run, which ends with the fatal
 // start-up report "Out of memory", then enough for the error report of the missing
 // picture. Every run ends with status 0, none by a signal.
@@ -76,6 +87,7 @@ TEST(MemoryFaults, TooLittleMemoryEndsWithTheOutOfMemoryReport) {
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #endif
   fixtures::scratch_folder folder;
+  copy_scroll_text_only(folder.path);
   const std::string program = build_dir + "/korvan5";
   auto run_within = [&](rlim_t kilobytes) {
     return child_process::run({program}, folder.path, child_process::output::file, std::nullopt,

@@ -20,7 +20,7 @@ rules=(
   "korvan4|korvan4/|display/|services/|machine/"
   "platform|platform/|display/|services/|machine/|font_glyphs.inc"
   "platform/terminal|platform/|display/|services/|machine/"
-  "platform/window|platform/|display/|services/|machine/"
+  "platform/window|platform/|display/|services/|machine/|window_icons.inc"
   "platform/web|platform/|display/|services/|machine/"
   "platform/x11|platform/|display/|services/|machine/"
   "web|web/|platform/|korvan5/|korvan4/|display/|services/|machine/|tools/picture_times\\.h"

@@ -112,6 +112,9 @@ for entry in "${entries[@]}"; do
   [ "$(entry_value "$entry" Path)" = "$prefix/share/korvan/data" ] ||
     fail "$name starts in '$(entry_value "$entry" Path)'"
   check_paths "$name" "$(cat "$entry")"
+  # The windows' class, which docks match to the entry for its icon.
+  [ "$(entry_value "$entry" StartupWMClass)" = "$(basename "$exec_path")" ] ||
+    fail "$name names the window class '$(entry_value "$entry" StartupWMClass)'"
   icon=$(entry_value "$entry" Icon)
   for size in 16 22 24 32 48 64 128 256 512; do
     png=$installed/share/icons/hicolor/${size}x${size}/apps/$icon.png
@@ -145,6 +148,35 @@ if ! (cd "$scratch" && "$installed/bin/korvan-record" korvan4 --data "$data" --u
 fi
 [ "$(head -c 6 "$gif" 2>/dev/null)" = GIF89a ] || fail "no GIF recorded"
 [ "$(stat -c %s "$gif" 2>/dev/null || echo 0)" -gt 10000 ] || fail "the GIF is nearly empty"
+
+# ---- The installed programs typed in a folder without data -------------------------------
+# No display and standard output a file: the run is unseen, and plays the installed data.
+bare=$scratch/bare
+mkdir -p "$bare"
+shown_data=$(realpath "$data")
+for program in korvan5 korvan4; do
+  (cd "$bare" && env -u DISPLAY -u WAYLAND_DISPLAY -u KORVAN_PRESENTER timeout 60 \
+    "$installed/bin/$program" </dev/null >"$scratch/$program.out" 2>"$scratch/$program.err") ||
+    fail "$program in a folder without data: exit status $?: $(cat "$scratch/$program.err")"
+  grep -qxF "$program: no data files in $(realpath "$bare"); playing the bundled data in $shown_data" \
+    "$scratch/$program.err" || fail "$program in a folder without data says: $(cat "$scratch/$program.err")"
+done
+# Its own end, not the report of a missing file: the run prints nothing.
+for program in korvan5 korvan4; do
+  [ ! -s "$scratch/$program.out" ] ||
+    fail "$program in a folder without data printed: $(head -c 200 "$scratch/$program.out")"
+done
+# A copy of the data that lacks one file: the program plays it as its rules say (korvan5
+# reports the missing picture), and the line names the file and the bundled data.
+partial=$scratch/partial
+cp -r "$data" "$partial" && rm "$partial/descene1.pic"
+(cd "$partial" && env -u DISPLAY -u WAYLAND_DISPLAY -u KORVAN_PRESENTER timeout 60 \
+  "$installed/bin/korvan5" </dev/null >"$scratch/partial.out" 2>"$scratch/partial.err") ||
+  fail "korvan5 in a partial copy: exit status $?"
+grep -qxF "korvan5: $(realpath "$partial") lacks descene1.pic; the bundled data files are in $shown_data" \
+  "$scratch/partial.err" || fail "korvan5 in a partial copy says: $(cat "$scratch/partial.err")"
+grep -q "^File not found in module KORVAN5 " <(tr -d '\r' <"$scratch/partial.out") ||
+  fail "korvan5 in a partial copy did not report the missing picture: $(cat "$scratch/partial.out")"
 
 # ---- The modules: installed beside the libraries, found by the installed executables -----
 # The unpacked executables lie outside the build folder: only the installed modules serve.

@@ -371,7 +371,8 @@ TEST(Y4mWriter, HeaderRateAndLimitedRangeColours) {
     y4m.finish();
   }
   const std::string bytes = read_text("out.y4m");
-  const std::string header = "YUV4MPEG2 W4 H2 F60:1 Ip A1:1 C420jpeg\n";
+  // The range is named, so that a reader need not guess it.
+  const std::string header = "YUV4MPEG2 W4 H2 F60:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n";
   const std::string white = "FRAME\n" + std::string(8, '\xEB') + std::string(4, '\x80');
   const std::string half =
       std::string("FRAME\n") + "\xEB\xEB\x52\x52\xEB\xEB\x52\x52" + "\x80\x5A\x80\xF0";
@@ -1321,7 +1322,14 @@ TEST_F(WholeRun, BadOptionsAndUnwritableOutputsExitWithTwo) {
                          "korvan5 --size 0x480",
                          "korvan5 --size 8192x8192",
                          "korvan5 --fps 0",
-                         "korvan5 --fps 29.97",
+                         "korvan5 --fps 1001",
+                         "korvan5 --fps 0.5",
+                         "korvan5 --fps 29.97.1",
+                         "korvan5 --fps 30000/0",
+                         "korvan5 --fps /1001",
+                         "korvan5 --fps -30",
+                         "korvan5 --key 1:esq",
+                         "korvan5 --key 1:2555",
                          "korvan5 --key 1",
                          "korvan5 --key x:27",
                          "korvan5 --key 1:0,999",
@@ -1343,6 +1351,75 @@ TEST_F(WholeRun, BadOptionsAndUnwritableOutputsExitWithTwo) {
   // Decimal seconds are taken as they are.
   EXPECT_EQ(run_tool("korvan5 --data data --until 0.25 --key .1:27").status, 0);
   EXPECT_EQ(run_tool("korvan5 --data data --until 1.").status, 0);
+}
+
+// What a new user types: broadcast and fractional rates, keys by name, -h, no output at
+// all (a warning, the run made), and the summary of a run that ended with a report.
+TEST_F(WholeRun, TheFormsANewUserTypesAreTaken) {
+  write_korvan5_data("data");
+  const struct {
+    const char* fps;
+    const char* header_rate;
+  } rates[] = {{"29.97", " F30000:1001 "},
+               {"30000/1001", " F30000:1001 "},
+               {"59.94", " F60000:1001 "},
+               {"12.5", " F25:2 "},
+               {"60", " F60:1 "}};
+  for (const auto& rate : rates) {
+    SCOPED_TRACE(rate.fps);
+    const tool_run run = run_tool(
+        std::string("korvan5 --data data --until 0.2 --y4m a.y4m --size 8x6 --fps ") + rate.fps);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(read_y4m("a.y4m", 8, 6).header.find(rate.header_rate), std::string::npos);
+    EXPECT_NE(run.err.find(" frames, recorded at "), std::string::npos) << run.err;
+  }
+  const tool_run named =
+      run_tool("korvan5 --data data --until 0.2 --key 0.1:esc --key .1:F1 --gif a.gif");
+  EXPECT_EQ(named.status, 0) << named.err;
+  const tool_run bad_key = run_tool("korvan5 --data data --key 1:esq --gif a.gif");
+  EXPECT_EQ(bad_key.status, 2);
+  EXPECT_NE(bad_key.err.find("0,SCAN for an extended key"), std::string::npos) << bad_key.err;
+  const tool_run help = run_tool("-h");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: korvan-record PROGRAM")) << help.out;
+  const tool_run nothing = run_tool("korvan5 --data data --until 0.2");
+  EXPECT_EQ(nothing.status, 0);
+  EXPECT_NE(nothing.err.find("korvan-record: warning: no output asked for"), std::string::npos)
+      << nothing.err;
+  fs::create_directory("empty");
+  const tool_run reported = run_tool("korvan5 --data empty --gif a.gif");
+  EXPECT_EQ(reported.status, 0);
+  EXPECT_NE(reported.err.find("the program ended with the error report \"File not found\", "
+                              "exit status 0"),
+            std::string::npos)
+      << reported.err;
+  EXPECT_NE(reported.err.find("korvan-record: korvan5: none of its data files"), std::string::npos)
+      << reported.err;
+}
+
+// --still: one true-colour PNG at the 4:3 size, the picture on view at --until.
+TEST_F(WholeRun, AStillIsThePictureOnViewAtTheEnd) {
+  write_korvan5_data("data");
+  ASSERT_EQ(run_tool("korvan5 --data data --until 0.2 --size 64x48 --still early.png").status, 0);
+  const tool_run late = run_tool("korvan5 --data data --until 3 --size 64x48 --still late.png");
+  ASSERT_EQ(late.status, 0) << late.err;
+  EXPECT_NE(late.err.find("late.png: a still of 64x48"), std::string::npos) << late.err;
+  for (const char* name : {"early.png", "late.png"}) {
+    const std::string png = read_text(name);
+    ASSERT_GT(png.size(), 33u) << name;
+    // IHDR: 64 x 48, 8 bits, colour type 2 (RGB).
+    EXPECT_EQ(png.substr(16, 10), std::string("\0\0\0\x40\0\0\0\x30\x08\x02", 10)) << name;
+  }
+  EXPECT_NE(read_text("early.png"), read_text("late.png"));
+}
+
+// From the root folder a relative output is "/name", not "//name".
+TEST(OutputPaths, ARelativeNameFromTheRootHasOneSlash) {
+  const fs::path kept = fs::current_path();
+  fs::current_path("/");
+  const std::string resolved = tools::absolute_path("rel.gif");
+  fs::current_path(kept);
+  EXPECT_EQ(resolved, "/rel.gif");
 }
 
 TEST_F(WholeRun, AFullDiskLeavesNoHalfWrittenFile) {

@@ -22,21 +22,6 @@ mkdir -p "$HOME" "$work/empty"
 
 top_level_windows() { xwininfo -root -children | awk '/^ +0x/ {print $1}' | sort; }
 
-# Waits up to ten seconds for the saver to end; leaves its exit status in $status.
-wait_for_end() {
-  for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  status=0
-  if kill -0 "$program_pid" 2>/dev/null; then
-    kill -9 "$program_pid"
-    status="still running"
-  fi
-  wait "$program_pid" || status=$?
-  program_pid=
-}
-
 # A window of the test's own.
 "$window_fixture" 640 480 >"$work/id" &
 fixture_pid=$!

@@ -9,8 +9,8 @@ if(TMUX_PROGRAM)
   add_test(NAME terminal_tmux
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/terminal_tmux_test.sh
       $<TARGET_FILE:terminal_fixture_program> $<TARGET_FILE:terminal_reading>
-      $<TARGET_FILE:korvan4>)
-  set_tests_properties(terminal_tmux PROPERTIES TIMEOUT 180)
+      $<TARGET_FILE:korvan4> $<TARGET_FILE:korvan5>)
+  set_tests_properties(terminal_tmux PROPERTIES TIMEOUT 240)
 endif()
 find_program(XTERM_PROGRAM xterm)
 find_program(XVFB_PROGRAM Xvfb)

@@ -20,6 +20,7 @@ terminal_key event(terminal_key::kind_type kind, std::vector<int> values = {}) {
 const terminal_key interrupt = event(terminal_key::interrupt);
 const terminal_key quit = event(terminal_key::quit);
 const terminal_key pause = event(terminal_key::pause);
+const terminal_key suspend = event(terminal_key::suspend);
 
 std::vector<terminal_key> decode(std::string_view bytes) {
   platform::terminal_key_decoder decoder;
@@ -79,7 +80,8 @@ TEST(TerminalKeys, DecodesCharactersSequencesAndControls) {
       {"Ctrl+Q quits, Ctrl+P and Pause pause",
        "\x11\x10\x1b[57362u\x1b[113;5u",
        {quit, pause, pause, quit}},
-      {"other Ctrl letters stay keys", "\x01\x1a", {key("\x01"), key("\x1a")}},
+      {"other Ctrl letters stay keys", "\x01\x19", {key("\x01"), key("\x19")}},
+      {"Ctrl+Z stops, as the terminal's own key", "\x1a\x1b[122;5u", {suspend, suspend}},
       {"device attributes",
        "\x1b[?63;1;2;4;6c",
        {event(terminal_key::attributes, {63, 1, 2, 4, 6})}},

@@ -3,12 +3,14 @@
 # the cells of a known picture in 24-bit, 256 and 16 colours, none for TERM=dumb, keys
 # from the terminal, the quit and pause keys, large text that can be read back, the text
 # left on the normal screen after the end, the error report, and the terminal given back
-# after Ctrl+C, Ctrl+Q, SIGTERM and SIGHUP.
-#   terminal_tmux_test.sh FIXTURE_PROGRAM READER [KORVAN4]
+# after Ctrl+C, Ctrl+Q, SIGTERM and SIGHUP; korvan5's farewell left after its end, and its
+# error report readable on the bottom rows while it waits.
+#   terminal_tmux_test.sh FIXTURE_PROGRAM READER [KORVAN4 [KORVAN5]]
 set -eu
 fixture_program=$(realpath "$1")
 reader=$(realpath "$2")
 korvan4=${3:+$(realpath "$3")}
+korvan5=${4:+$(realpath "$4")}
 export LC_ALL=C.UTF-8
 # The programs must find no display to open a window on.
 unset DISPLAY WAYLAND_DISPLAY
@@ -53,19 +55,20 @@ cp "$work/fixture.pic" "$work/later.pic"
 for n in $(seq 12); do printf '%d\r\n' "$n"; done >"$work/korvan4.txt"
 
 # ---- The pane -------------------------------------------------------------------------
-# Runs a command in a fresh pane (100x30 unless a size is given) from the work folder,
+# Runs a command in a fresh pane (100x30 unless a size is given) from the work folder (or
+# the folder given after the size),
 # with the terminal's colours said explicitly (tmux sets a TERM of its own; 24-bit colour
 # unless "terms" gives others). The shell around it records the terminal modes before and
 # after, and the exit status; the pane stays afterwards.
 terms="TERM=xterm-256color COLORTERM=truecolor"
 start_pane() {
-  local width=${2:-100} height=${3:-30}
+  local width=${2:-100} height=${3:-30} folder=${4:-$work}
   tmux_ kill-server 2>/dev/null || true
   panes=$((panes + 1))
   socket="korvan-terminal-test-$$-$panes"
   rm -f "$work/before" "$work/after" "$work/pid"
   tmux_ new-session -d -x "$width" -y "$height" -s test \
-    "cd '$work' && stty -g >before && env -u COLORTERM $terms sh -c 'echo \$\$ >pid; exec $1'; echo \"status \$?\"; stty -g >after; sleep 600"
+    "cd '$folder' && stty -g >'$work/before' && env -u COLORTERM $terms sh -c 'echo \$\$ >\"$work/pid\"; exec $1'; echo \"status \$?\"; stty -g >'$work/after'; sleep 600"
 }
 
 pane_text() { tmux_ capture-pane -t test -p; }
@@ -251,6 +254,35 @@ if wait_for " tick 3$"; then
 fi
 expect_given_back "Ctrl+Q" 0
 
+# ---- Ctrl+Z gives the terminal back and stops; fg goes on where the run stood ----------
+# Typed at a shell with job control, as a user does: the job stops, `fg` continues it.
+# (While it is stopped the shell has the terminal's modes as its own line editor wants.)
+start_pane "bash --norc --noprofile -i"
+wait_for '[$#] *$' || true
+tmux_ send-keys -t test "'$fixture_program' clock" Enter
+if wait_for " tick 5$"; then
+  stopped_at=$(last_tick)
+  tmux_ send-keys -t test C-z
+  if wait_for_flag alternate_on 0; then
+    wait_for "Stopped" || true
+    [ "$(pane_flag cursor_flag)" = 1 ] || fail "Ctrl+Z: the cursor is not given back while stopped"
+    [ "$(pane_flag wrap_flag)" = 1 ] || fail "Ctrl+Z: automatic wrap is not given back while stopped"
+    sleep 1.5
+    tmux_ send-keys -t test "fg" Enter
+    wait_for_flag alternate_on 1 || true
+    # Drawn whole again, with the clock where it stood: the stop's 1.5 s are not run.
+    wait_for " tick $((stopped_at + 1))$" || true
+    resumed_at=$(last_tick)
+    [ "$resumed_at" -le $((stopped_at + 4)) ] ||
+      fail "Ctrl+Z: the virtual clock went on from tick $stopped_at to $resumed_at over the stop"
+    if pane_text | grep -q "^key 1A"; then fail "Ctrl+Z: reached the program as a key"; fi
+  fi
+  tmux_ send-keys -t test q
+  wait_for_flag alternate_on 0 || true
+  tmux_ send-keys -t test 'echo "status $?"' Enter
+  wait_for "^status 0$" || true
+fi
+
 # ---- Keys ----------------------------------------------------------------------------
 start_pane "'$fixture_program' keys"
 if wait_for "ready"; then
@@ -307,6 +339,41 @@ if [ -n "$korvan4" ]; then
   # The credits start on the pane's first row, the status follows the last line.
   printf '%s\n' "$screen" | head -1 | grep -q "^Complete demo" || fail "korvan4: credits not at the top"
   printf '%s\n' "$screen" | sed -n 9p | grep -q "^status 0$" || fail "korvan4: not eight credit rows"
+fi
+
+# ---- korvan5's farewell stays after its end ------------------------------------------
+# The fixture pictures and one column of scroll data: about 14 s. The farewell is on a
+# 40-column screen that the end's restore clears; the screen the program left is what the
+# pane keeps.
+if [ -n "$korvan5" ]; then
+  mkdir -p "$work/korvan5" "$work/korvan5-report"
+  for name in ovntro1 ovntro descene1 loading; do cp "$work/fixture.pic" "$work/korvan5/$name.pic"; done
+  for n in $(seq 12); do printf '%d\r\n' "$n"; done >"$work/korvan5/korvan5.scr"
+  cp "$work/korvan5/korvan5.scr" "$work/korvan5-report/"
+  start_pane "'$korvan5'" 100 30 "$work/korvan5"
+  expect_given_back "korvan5" 0
+  screen=$(pane_text)
+  printf '%s\n' "$screen" | grep -q "^By the way\.\.\.\.\. there was no other Music$" ||
+    fail "korvan5: the farewell is not left after the end: $screen"
+  printf '%s\n' "$screen" | grep -qF "All coding, text, and Grafix" || fail "korvan5: its second line is not left"
+
+  # Without its pictures korvan5 reports the first missing one on its graphics screen: the
+  # pane's bottom rows hold the report's words while it waits.
+  start_pane "'$korvan5'" 100 30 "$work/korvan5-report"
+  if wait_for "^Hit any key to return to system *$"; then
+    [ "$(pane_flag alternate_on)" = 1 ] || fail "report: not on the alternate screen while it waits"
+    rows=$(pane_text | tail -n 2)
+    printf '%s\n' "$rows" | head -1 | grep -q "^File not found in module KORVAN5  at address [0-9A-F]\{4\}:[0-9A-F]\{4\} *$" ||
+      fail "report: the report's line is not on the second last row: $rows"
+    printf '%s\n' "$rows" | tail -1 | grep -q "^Hit any key to return to system *$" ||
+      fail "report: the prompt is not on the last row: $rows"
+  fi
+  for _ in $(seq 40); do
+    pane_text | grep -q "^status " && break
+    tmux_ send-keys -t test x
+    sleep 0.5
+  done
+  expect_given_back "korvan5 report" 0
 fi
 
 # ---- No terminal at all ---------------------------------------------------------------

@@ -14,10 +14,11 @@ endif()
 
 # The window's own keys (quit, pause, screenshots), sent with xdotool.
 find_program(XDOTOOL_PROGRAM xdotool)
-if(XVFB_PROGRAM AND XDOTOOL_PROGRAM)
+if(XVFB_PROGRAM AND XDOTOOL_PROGRAM AND XWD_PROGRAM)
   add_test(NAME window_keys_xvfb
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_keys_xvfb_test.sh
-      $<TARGET_FILE:window_fixture_program> $<TARGET_FILE:korvan5> ${CMAKE_BINARY_DIR}/data)
+      $<TARGET_FILE:window_fixture_program> $<TARGET_FILE:korvan5> ${CMAKE_BINARY_DIR}/data
+      $<TARGET_FILE:xwd_colours>)
   set_tests_properties(window_keys_xvfb PROPERTIES TIMEOUT 120)
 endif()
 

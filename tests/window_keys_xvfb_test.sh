@@ -2,12 +2,15 @@
 # The window's own keys in a real X server (Xvfb), sent with xdotool: Ctrl+Q ends korvan5
 # with status 0 and closes its window; Pause and Ctrl+P hold the virtual clock (the
 # screenshots of a pause are the same, the one after it differs) and take no keys for the
-# program; F12 writes a PNG and says where on standard error.
-#   window_keys_xvfb_test.sh FIXTURE_PROGRAM KORVAN5 DATA_DIR
+# program; F12 writes a PNG and says where on standard error. korvan5's farewell stays on
+# view after its end until a key, the title saying so; an error report that waits for its
+# key says on standard error that the window takes it.
+#   window_keys_xvfb_test.sh FIXTURE_PROGRAM KORVAN5 DATA_DIR XWD_COLOURS
 set -uo pipefail
 fixture=$(realpath "$1")
 korvan5=$(realpath "$2")
 data=$(realpath "$3")
+colours=$(realpath "$4")
 source "$(dirname "$0")/xvfb_test_helpers.sh"
 begin_xvfb_test
 export HOME="$work/home"
@@ -27,24 +30,8 @@ start() {
   window=$(timeout 15 xdotool search --sync --name "^$title(  .*)?\$" 2>/dev/null | head -n1)
 }
 
-# Waits up to ten seconds for the program to end; leaves its exit status in $status.
-wait_for_end() {
-  for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  status=0
-  if kill -0 "$program_pid" 2>/dev/null; then
-    kill "$program_pid"
-    status="still running"
-  else
-    wait "$program_pid" || status=$?
-  fi
-  program_pid=
-}
-
 title_becomes() {
-  for _ in $(seq 50); do
+  for _ in $(seq "${3:-50}"); do
     [[ $(xdotool getwindowname "$1" 2>/dev/null) == $2 ]] && return 0
     sleep 0.1
   done
@@ -73,6 +60,18 @@ start "$data" korvan5 "$korvan5"
 if [ -z "$window" ]; then
   fail "quit: korvan5 opened no window"
 else
+  # The class the menu entry names (StartupWMClass), and the menu's icon.
+  xprop -id "$window" WM_CLASS | grep -qF 'WM_CLASS(STRING) = "korvan5", "korvan5"' ||
+    fail "identity: $(xprop -id "$window" WM_CLASS)"
+  # The icon is set just after the window is made: a moment may pass before it is there.
+  # (Read whole first: grep -q would end the pipe early, and pipefail count xprop's
+  # SIGPIPE as a failure.)
+  for _ in $(seq 50); do
+    icon=$(xprop -id "$window" _NET_WM_ICON 2>&1)
+    [[ $icon == *"Icon (64 x 64)"* ]] && break
+    sleep 0.1
+  done
+  [[ $icon == *"Icon (64 x 64)"* ]] || fail "identity: the window has no icon: ${icon:0:200}"
   sleep 1
   xdotool keydown --window "$window" ctrl+q  # no key-up: the window is gone by then
   wait_for_end
@@ -136,6 +135,51 @@ else
   [ "$status" = 0 ] || fail "keys: the fixture ended with '$status'"
   keys=$(grep "^key " "$work/out" | tr -d '\r' | tr '\n' ' ')
   [ "$keys" = "key 61 key 64 " ] || fail "keys: the program got '$keys', not a and d alone"
+fi
+
+# ---- korvan5's last screen stays on view after its end, until a key ---------------------
+# One column of scroll data: the run ends after about 14 s, on its 40-column farewell,
+# which the end's restore of the start-up screen would clear at once.
+short=$work/short
+mkdir -p "$short"
+cp "$data"/*.pic "$short"/
+head -n 2 "$data/korvan5.scr" >"$short/korvan5.scr"
+start "$short" korvan5 "$korvan5"
+if [ -z "$window" ]; then
+  fail "end: korvan5 opened no window"
+else
+  title_becomes "$window" "korvan5 (ended: any key closes the window)" 400 ||
+    fail "end: the title does not say that the run has ended: '$(xdotool getwindowname "$window")'"
+  sleep 0.5
+  kill -0 "$program_pid" 2>/dev/null || fail "end: the window did not stay after the end"
+  xwd -root -silent >"$work/end.xwd"
+  "$colours" "$work/end.xwd" white || fail "end: the farewell's white text is not on view"
+  xdotool key --window "$window" space
+  wait_for_end
+  [ "$status" = 0 ] || fail "end: korvan5 ended with '$status' after the key"
+  [ -s "$work/err" ] && fail "end: korvan5 wrote to standard error: $(cat "$work/err")"
+fi
+
+# ---- An error report waiting in the window says so on the terminal ---------------------
+# Standard output a terminal (script's), so the report waits for its key.
+reported=$work/reported
+mkdir -p "$reported"
+cp "$data/korvan5.scr" "$reported/"
+: >"$work/out"
+(cd "$reported" && exec timeout 60 script -qec "'$korvan5'" /dev/null </dev/null >"$work/out" 2>&1) &
+program_pid=$!
+window=$(timeout 15 xdotool search --sync --name "^korvan5" 2>/dev/null | head -n1)
+if [ -z "$window" ]; then
+  fail "report: korvan5 opened no window"
+else
+  title_becomes "$window" "korvan5 (error report: any key ends the run)" 100 ||
+    fail "report: the title does not say that the report waits"
+  tr -d '\r' <"$work/out" | grep -q "^korvan5: the error report waits for a key in the window$" ||
+    fail "report: no line on the terminal: $(cat "$work/out")"
+  [ "$(grep -c "waits for a key" "$work/out")" = 1 ] || fail "report: the line came more than once"
+  xdotool key --window "$window" space
+  wait_for_end
+  [ "$status" = 0 ] || fail "report: korvan5 ended with '$status' after the key"
 fi
 
 report_checks "the window's keys"

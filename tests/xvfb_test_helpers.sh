@@ -46,3 +46,21 @@ end_xvfb_test() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
+
+# Waits up to ten seconds for the program the test started ($program_pid) to end; leaves
+# its exit status in $status ("still running" when it had to be killed).
+wait_for_end() {
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  status=0
+  if kill -0 "$program_pid" 2>/dev/null; then
+    kill -9 "$program_pid"
+    status="still running"
+  fi
+  local code=0
+  wait "$program_pid" 2>/dev/null || code=$?
+  [ "$status" = 0 ] && status=$code
+  program_pid=
+}

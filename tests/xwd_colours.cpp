@@ -1,8 +1,9 @@
 // Reads an X window dump (xwd, ZPixmap, 24 or 32 bits per pixel) and checks that the
 // window test's still picture is on the screen: the lit area is 4:3, its halves are red
 // and green, its top-left corner blue and its bottom-right corner white, all pure. With
-// "text", the text screen's yellow must be on the screen instead.
-//   xwd_colours DUMP [text]
+// "text", the text screen's yellow must be on the screen instead; with "white", bright
+// white text (korvan5's farewell).
+//   xwd_colours DUMP [text | white]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,9 @@ using xwd::colour;
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const bool text = argc > 2 && std::string_view(argv[2]) == "text";
+  const std::string_view wanted = argc > 2 ? argv[2] : "";
+  const bool text = wanted == "text" || wanted == "white";
+  const colour ink = wanted == "white" ? colour{255, 255, 255} : colour{255, 255, 85};
   xwd::dump dump;
   std::string why_not;
   if (!xwd::read_dump(argv[1], dump, why_not)) {
@@ -46,10 +49,10 @@ int main(int argc, char** argv) {
     for (int y = top; y <= bottom; ++y) {
       for (int x = left; x <= right; ++x) {
         const colour c = at(x, y);
-        if (c.red == 255 && c.green == 255 && c.blue == 85) return 0;
+        if (c.red == ink.red && c.green == ink.green && c.blue == ink.blue) return 0;
       }
     }
-    std::fprintf(stderr, "no yellow text on the screen\n");
+    std::fprintf(stderr, "no %s text on the screen\n", wanted == "white" ? "white" : "yellow");
     return 1;
   }
   const int w = right - left + 1, h = bottom - top + 1;

@@ -13,6 +13,7 @@ target_link_libraries(png_writer PUBLIC platform PkgConfig::PNG)
 file(GLOB output_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_output.cpp)
 add_library(capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/output_paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/option_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/job_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scaled_picture.cpp

@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "platform/build_info.h"
+#include "platform/data_folder.h"
 #include "platform/output_file.h"
 #include "platform/timeline.h"
+#include "services/errors.h"
+#include "tools/option_values.h"
 #include "tools/output_paths.h"
 #include "tools/recording.h"
 #include "tools/video_writer.h"
@@ -34,21 +37,10 @@ constexpr int largest_side = 4096;
 // More files than this, and the tool says so before it starts.
 constexpr long many_files = 10000;
 
-std::string folder_of_executable() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-// The data folder next to the tool (a build tree), else the installed one.
-std::string default_data_folder() {
-  const std::string beside = folder_of_executable() + "/data";
-  struct stat st {};
-  if (stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
-  return platform::build_info::installed_data_folder;
+// The bundled data of the program (beside the tool in a build tree, else installed).
+std::string default_data_folder(const std::string& program) {
+  const std::string bundled = platform::bundled_data_folder(program);
+  return bundled.empty() ? platform::build_info::installed_data_folder : bundled;
 }
 
 void print_help() {
@@ -71,6 +63,8 @@ void print_help() {
       "                    BT.601 limited range) for an encoder of your own; with '-' the\n"
       "                    stream goes to standard output and the program's own output to\n"
       "                    standard error\n"
+      "  --still FILE      one PNG at the 4:3 size: the picture on view at the end of the\n"
+      "                    run (at --until, or the screen the program left)\n"
       "  --png DIR         each frame as DIR/NNNNNN.png, a palette PNG at the mode's own size\n"
       "                    (text screens rendered at 720x400); DIR/frames.txt lists the\n"
       "                    virtual time of every frame\n"
@@ -82,7 +76,9 @@ void print_help() {
       "                    nearest neighbour by a whole factor, then brought to 4:3 in one\n"
       "                    linear step, so pixels stay sharp: an edge blends one pixel wide\n"
       "                    at most. Nothing is scaled by the encoder or the player.\n"
-      "  --fps N           video frames a second (a whole number, 1 to 1000), each the newest\n"
+      "  --fps RATE        video frames a second, 1 to 1000: whole (60), decimal (12.5) or a\n"
+      "                    fraction (30000/1001); 23.976, 29.97, 59.94 and 119.88 mean\n"
+      "                    their exact fractions (N*1000/1001). Each frame is the newest\n"
       "                    refresh at its moment; by default one frame per refresh,\n"
       "                    70.086 a second\n"
       "  --every-change    frame files (--png, --text) after every visible change: pixels,\n"
@@ -91,9 +87,10 @@ void print_help() {
       "                    changes the screen thousands of times a second, and a whole run\n"
       "                    writes more than 800,000 files. The GIF and the videos stay as\n"
       "                    they are.\n"
-      "  --key TIME:CODE   type key CODE at virtual TIME seconds (repeatable): a single\n"
+      "  --key TIME:KEY    type KEY at virtual TIME seconds (repeatable): a single\n"
       "                    character, a decimal code of two or three digits (27 is Esc),\n"
-      "                    or 0,SCAN for an extended key\n"
+      "                    0,SCAN for an extended key, or a name: esc, enter, space, tab,\n"
+      "                    backspace, up, down, left, right, f1 to f10\n"
       "  --until TIME      stop the run at virtual TIME seconds (decimal, as 12 or 2.5)\n"
       "  --from TIME       begin every output at virtual TIME seconds: the frame files are\n"
       "                    numbered from the last refresh at or before it (000000 is that\n"
@@ -108,8 +105,11 @@ void print_help() {
       "                    one per core for PNGs, up to eight for the GIF); the video\n"
       "                    encoder always has four, so that its file is the same on every\n"
       "                    host\n"
-      "  --help, --version\n"
+      "  -h, --help, --version\n"
       "%s"
+      "\n"
+      "Without any output the run is made all the same, with a warning: the program's\n"
+      "output and the summary still tell how it went.\n"
       "\n"
       "After the program's own end the GIF and the videos hold its last picture for 3\n"
       "seconds; a program that ends on a blank screen ends them where the screen went\n"
@@ -176,10 +176,26 @@ tools::timed_key parse_key(std::string_view text) {
               static_cast<char>(parse_int(code.substr(comma + 1), 0, 255, "scan code"));
   } else if (code.size() == 1) {
     key.key = std::string(code);
+  } else if (const std::optional<std::string> named = tools::key_named(code)) {
+    key.key = *named;
   } else {
-    key.key = std::string(1, static_cast<char>(parse_int(code, 0, 255, "key code")));
+    int value = 0;
+    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), value);
+    if (code.size() > 3 || error != std::errc() || end != code.data() + code.size() || value > 255)
+      throw usage_error("bad key '" + std::string(code) + "' in --key " + std::string(text) +
+                        ": give " + tools::key_forms);
+    key.key = std::string(1, static_cast<char>(value));
   }
   return key;
+}
+
+tools::frame_rate parse_rate(const std::string& text) {
+  const std::optional<tools::frame_rate> rate = tools::rate_named(text);
+  if (!rate)
+    throw usage_error("bad --fps: '" + text +
+                      "' (1 to 1000 frames a second: whole, decimal as 29.97, or a fraction "
+                      "as 30000/1001)");
+  return *rate;
 }
 
 void parse_size(std::string_view text, tools::capture_settings& capture) {
@@ -225,6 +241,8 @@ options parse_options(int argc, char** argv) {
       o.capture.gif_path = name();
     else if (arg == "--gif-once")
       o.capture.gif_once = true;
+    else if (arg == "--still")
+      o.capture.still_path = name();
     else if (arg == "--y4m")
       o.capture.y4m_path = name();
     else if (arg == "--video")
@@ -232,7 +250,7 @@ options parse_options(int argc, char** argv) {
     else if (arg == "--size")
       parse_size(value(), o.capture);
     else if (arg == "--fps")
-      o.capture.video_rate = {parse_int(value(), 1, 1000, "--fps (1 to 1000)"), 1};
+      o.capture.video_rate = parse_rate(value());
     else if (arg == "--threads")
       o.capture.threads = parse_int(value(), 1, 256, "--threads (1 to 256)");
     else if (arg == "--every-change")
@@ -256,6 +274,7 @@ options parse_options(int argc, char** argv) {
   if (!tools::program_named(o.program))
     throw usage_error("unknown program '" + o.program + "' (korvan5 or korvan4)");
   if (o.capture.gif_path == "-") throw usage_error("--gif needs a file name");
+  if (o.capture.still_path == "-") throw usage_error("--still needs a file name");
   if (o.capture.video_path == "-")
     throw usage_error("--video needs a file name (--y4m - streams to standard output)");
   if (!o.capture.video_path.empty()) {
@@ -299,10 +318,13 @@ long files_to_write(const tools::recording_request& request) {
 }
 
 int record(options& o) {
-  if (o.data_folder.empty()) o.data_folder = default_data_folder();
+  if (o.data_folder.empty()) o.data_folder = default_data_folder(o.program);
   o.data_folder = tools::absolute_path(o.data_folder);
+  const std::string lacking = platform::lacking_data_line(o.program, o.data_folder,
+                                                          platform::bundled_data_folder(o.program));
+  if (!lacking.empty()) std::fprintf(stderr, "korvan-record: %s\n", lacking.c_str());
   for (std::string* path : {&o.capture.png_folder, &o.capture.text_folder, &o.capture.gif_path,
-                            &o.capture.y4m_path, &o.capture.video_path})
+                            &o.capture.y4m_path, &o.capture.video_path, &o.capture.still_path})
     *path = tools::absolute_path(*path);
 
   // Every name is absolute now, so the run can take place in the data folder.
@@ -328,7 +350,14 @@ int record(options& o) {
                    files, o.capture.every_change ? " (one for every visible change)" : "");
   }
 
+  if (o.capture.png_folder.empty() && o.capture.text_folder.empty() && o.capture.gif_path.empty() &&
+      o.capture.y4m_path.empty() && o.capture.video_path.empty() && o.capture.still_path.empty())
+    std::fprintf(stderr,
+                 "korvan-record: warning: no output asked for (--gif, --video, --y4m, --still, "
+                 "--png or --text): the run is made and nothing is written\n");
+
   const tools::recording_result run = tools::record_run(request);
+  const int reported = services::reported_error();
   const double wall = run.wall_seconds;
   const double seconds = machine::to_seconds(run.end);
   const double speed = wall > 0 ? seconds / wall : 0;
@@ -343,13 +372,16 @@ int record(options& o) {
     if (o.until) std::snprintf(until, sizeof until, "%.3f s", machine::to_seconds(*o.until));
     range = std::string(" (the range ") + from + " to " + until + ")";
   }
-  std::fprintf(
-      stderr,
-      "korvan-record: %s%s: %ld frames captured, %.3f virtual seconds in %.2f s (%.1fx "
-      "real time), %s %d\n",
-      o.program.c_str(), range.c_str(), run.frames, seconds, wall, speed,
-      run.stopped ? "stopped by --until, exit status" : "the program ended with exit status",
-      run.status);
+  std::string ending = "stopped by --until, exit status";
+  if (!run.stopped)
+    ending = reported == 0 ? "the program ended with exit status"
+                           : "the program ended with the error report \"" +
+                                 std::string(services::error_message(reported)) + "\", exit status";
+  std::fprintf(stderr,
+               "korvan-record: %s%s: %ld frames captured, %.3f virtual seconds in %.2f s (%.1fx "
+               "real time), %s %d\n",
+               o.program.c_str(), range.c_str(), run.frames, seconds, wall, speed, ending.c_str(),
+               run.status);
   return run.status;
 }
 
@@ -387,7 +419,7 @@ int main(int argc, char** argv) {
   options o;
   try {
     for (int i = 1; i < argc; ++i) {
-      if (std::string_view(argv[i]) == "--help") {
+      if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
         print_help();
         return 0;
       }

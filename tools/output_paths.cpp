@@ -35,7 +35,9 @@ std::string absolute_path(const std::string& path) {
   if (!here)
     throw platform::output_failure("cannot resolve " + path + ": the current folder is gone (" +
                                    std::strerror(errno) + ")");
-  return std::string(here.get()) + "/" + path;
+  // Mended: from the root folder the name began with two slashes.
+  const std::string folder = here.get();
+  return folder + (folder.ends_with('/') ? "" : "/") + path;
 }
 
 }  // namespace tools

@@ -26,7 +26,7 @@ std::string pictures_summary(const std::string& path, double seconds, long pictu
   const std::string size =
       path != "-" && stat(path.c_str(), &st) == 0 ? readable_size(st.st_size) + ", " : "";
   char figures[128];
-  std::snprintf(figures, sizeof figures, "%.2f s long, %ld pictures, recorded at %.1fx real time",
+  std::snprintf(figures, sizeof figures, "%.2f s long, %ld frames, recorded at %.1fx real time",
                 seconds, pictures, run.speed);
   return path + ": " + size + figures;
 }

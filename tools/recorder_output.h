@@ -64,6 +64,8 @@ std::unique_ptr<recorder_output> make_frame_file_output(const std::string& png_f
 // pictures.
 std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
                                                  int workers, bool loop = true);
+// One PNG at the 4:3 size of the picture on view at the end.
+std::unique_ptr<recorder_output> make_still_output(const std::string& path, int width, int height);
 // "-" writes to standard output.
 std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int width, int height,
                                                  frame_rate rate);

@@ -16,7 +16,7 @@ y4m_writer::y4m_writer(const std::string& path, int width_, int height_, frame_r
     : file(path), width(width_), height(height_) {
   file.write("YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" +
              std::to_string(rate.numerator) + ":" + std::to_string(rate.denominator) +
-             " Ip A1:1 C420jpeg\n");
+             " Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n");
   const std::size_t luma = static_cast<std::size_t>(width) * height;
   const std::size_t chroma = static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
   frame.assign(marker_size + luma + 2 * chroma, 0);

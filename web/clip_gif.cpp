@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "platform/frame_render.h"
 #include "platform/frame_view.h"
+#include "platform/last_screen.h"
 #include "platform/presenter.h"
 #include "tools/picture_times.h"
 #include "web/gif_encoder.h"
@@ -64,10 +65,11 @@ class range_pictures final : public platform::presenter {
     if (refresh_time >= first_) take(state, refresh_time);
   }
   void pump() override { yield_now_and_then(); }
-  // The program ended within the range: the screen it leaves is the last frame.
+  // The program ended within the range: the screen it left is the last frame, as the
+  // page keeps it on view after the end.
   void finish(const display::display_state& state) override {
     ended_at_ = machine::virtual_now();
-    take(state, *ended_at_);
+    take(platform::screen_after_end(state), *ended_at_);
   }
 
   // A new frame on view from `time`, when it differs from the one before.
@@ -147,6 +149,7 @@ int clip_scale_of(int native_width) {
 clip_gif gif_of_range(const platform::program& p, const platform::key_log& keys, machine::dots from,
                       machine::dots until, bool loop, const std::function<void()>& now_and_then) {
   const machine::dots first = platform::moment_of(from);
+  platform::keep_last_screens();
   range_pictures pictures(first, loop, now_and_then);
   // The start-up screen is on view at 0, before the first refresh.
   if (first == 0) {

@@ -15,6 +15,7 @@
   const screen = $("screen"), cover = $("cover"), player = $("player");
   const startButton = $("start"), fullscreenButton = $("fullscreen");
   const screenshotButton = $("screenshot"), status = $("status"), output = $("output");
+  const pauseButton = $("pause"), escapeButton = $("escape"), stopButton = $("stop");
   const params = new URLSearchParams(location.search);
   const dataNames = ["ovntro1.pic", "ovntro.pic", "descene1.pic", "loading.pic", "korvan5.scr",
     "ice.map", "scape.pic", "korvan4.txt", "later.pic"];
@@ -124,7 +125,7 @@
 
   // ---- What the module calls (platform/web/web_presenter.cpp) ----------------------
 
-  const states = ["playing", "paused", "ended", "stopped"];
+  const states = ["playing", "paused", "ended", "stopped", "report", "closed"];
   const pageHooks = {
     showFrame(rgba, width, height, first, rows) {
       if (frame.width !== width || frame.height !== height) {
@@ -158,6 +159,7 @@
     runState(state) {
       runState = states[state] || runState;
       showStatus();
+      showRunButtons();
       showTimeline();
     },
     momentShown(seconds, paused) {
@@ -169,6 +171,7 @@
       timing.lastMoment = seconds;
       if (!paused && runState !== "playing") runState = "playing";
       showStatus();
+      showRunButtons();
       showTimeline();
     },
   };
@@ -183,8 +186,11 @@
       idle: "Choose a program and press Start.",
       playing: `${runProgram}: playing, ${seconds} s`,
       paused: `${runProgram}: paused at ${seconds} s (Pause or Ctrl+P goes on; , and . step)`,
-      ended: `${runProgram} has ended after ${seconds} s; Start plays again.`,
+      ended: `${runProgram} has ended after ${seconds} s: its last screen stays until a key; ` +
+        "Start plays again.",
+      closed: `${runProgram} has ended after ${seconds} s; Start plays again.`,
       stopped: `${runProgram} stopped at ${seconds} s; Start plays again.`,
+      report: `${runProgram}: the error report waits for a key; any key ends the run.`,
     };
     status.textContent = texts[runState] || "";
   }
@@ -250,10 +256,20 @@
       [program, folder, paced ? 1 : 0, untilSeconds, addressTimes.start], { async: true });
     starting = false;
     showStatus();
+    showRunButtons();
     const exitStatus = await run;
     run = null;
     if (exitStatus === -1) runState = "stopped";
     showStatus();
+    showRunButtons();
+  }
+
+  // The buttons that touch needs: they work only while a run is in progress.
+  function showRunButtons() {
+    const running = ["playing", "paused", "report", "ended"].includes(runState) && run !== null;
+    pauseButton.disabled = !running || runState === "ended";
+    escapeButton.disabled = stopButton.disabled = !running;
+    pauseButton.textContent = runState === "paused" ? "Go on" : "Pause";
   }
 
   // ---- Keys, full screen, screenshots ------------------------------------------------
@@ -295,16 +311,30 @@
     screen.toBlob((blob) => { if (blob) download(blob, "png"); }, "image/png");
   }
 
+  // A field to type in keeps its keys; everywhere else on the page they reach the run.
+  function typingInto(element) {
+    if (!element || element === document.body) return false;
+    if (element.isContentEditable || element.tagName === "TEXTAREA" || element.tagName === "SELECT")
+      return true;
+    return element.tagName === "INPUT" &&
+      !["radio", "checkbox", "button", "submit", "reset", "range", "color"].includes(element.type);
+  }
+
+  // A key as the module takes it: its code and key, the modifiers, whether it repeats.
+  function sendKey(code, key, modifiers) {
+    const buffer = module._korvan_key_buffer();
+    module.stringToUTF8(code, buffer, 32);
+    module.stringToUTF8(key, buffer + 32, 32);
+    return module._korvan_key_down(modifiers);
+  }
+
   function onKeyDown(event) {
     if (!module || event.metaKey || runState === "idle") return;
-    const focus = document.activeElement;
-    if (focus !== screen && focus !== document.body && !document.fullscreenElement) return;
-    const buffer = module._korvan_key_buffer();
-    module.stringToUTF8(event.code, buffer, 32);
-    module.stringToUTF8(event.key, buffer + 32, 32);
+    // Tab moves the focus as on any page, out of the screen too.
+    if (event.key === "Tab" || typingInto(document.activeElement)) return;
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
       (event.altKey ? 4 : 0) | (event.repeat ? 8 : 0);
-    const action = module._korvan_key_down(modifiers);
+    const action = sendKey(event.code, event.key, modifiers);
     if (action < 0) return;
     if (action === 5) timing.jumpAskedAt = performance.now();
     event.preventDefault();
@@ -431,6 +461,10 @@
   startButton.addEventListener("click", start);
   fullscreenButton.addEventListener("click", toggleFullscreen);
   screenshotButton.addEventListener("click", saveScreenshot);
+  // For touch: the pause key, Esc (korvan4's scroller) and the stop, as buttons.
+  pauseButton.addEventListener("click", () => { if (run) sendKey("Pause", "Pause", 0); });
+  escapeButton.addEventListener("click", () => { if (run) sendKey("Escape", "Escape", 0); });
+  stopButton.addEventListener("click", () => { if (run) module._korvan_stop(); });
   window.addEventListener("keydown", onKeyDown);
   document.addEventListener("visibilitychange", () => {
     if (module) module._korvan_hide(document.hidden ? 1 : 0);
@@ -450,7 +484,12 @@
     startButton.textContent = "Start";
     showStatus();
   }, (error) => {
-    status.textContent = "This browser cannot run the demos: " + error;
+    // Opened as a file, a page may not fetch the module beside it.
+    status.textContent = location.protocol === "file:"
+      ? "Opened as a file, this page cannot load its module: open korvan.html (the whole " +
+        "page in one file) instead, or serve this folder (python3 -m http.server) and open " +
+        "it through the server."
+      : "This browser cannot run the demos: " + error;
   });
 
   // For the tests and the benchmark: the run as the page sees it.

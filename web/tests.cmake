@@ -12,6 +12,7 @@
 #                                            web/tests/clip_test.mjs
 #   assets_test                              the data generator, a native tool, and the
 #                                            PNGs it writes (libpng)
+#   data_folder_test                         the native executables' own data folder
 #   faults_test                              the native executables under faults: child
 #                                            processes, memory limits, a terminal
 #   key_mapping_test                         the window's SDL key codes; the browser's
@@ -23,8 +24,8 @@
 #                                            timeline has web/tests/timeline_test.mjs
 # Single tests that need another process or a thread skip themselves on the web, saying
 # why.
-set(not_on_the_web assets_test faults_test gif_encoder_test key_mapping_test redirection_test
-  screenshot_test timeline_test)
+set(not_on_the_web assets_test data_folder_test faults_test gif_encoder_test key_mapping_test
+  redirection_test screenshot_test timeline_test)
 file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})
@@ -76,6 +77,14 @@ foreach(browser ${browsers})
   # Its pace is measured against the wall clock: alone, not beside a busy test.
   set_tests_properties(web_play${suffix} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
+# The page's own controls, with Chromium's touch screen and its file:// rules.
+if(browsers MATCHES chromium)
+  add_test(NAME web_page
+    COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/page_test.mjs ${site}
+      ${KORVAN_NATIVE_BUILD})
+  set_tests_properties(web_page PROPERTIES ENVIRONMENT
+    "KORVAN_BROWSER=chromium;KORVAN_CHROMIUM=${KORVAN_CHROMIUM}" TIMEOUT 300)
+endif()
 if(NOT browsers MATCHES chromium OR NOT browsers MATCHES firefox)
   message(WARNING "The browser tests need Chromium, Firefox ESR and web/node_modules "
     "(tools/install-dependencies installs them); those of a missing browser are left out.")

@@ -137,6 +137,7 @@ bool take_answer(terminal_answers& answers, const terminal_key& input) {
     case terminal_key::interrupt:
     case terminal_key::quit:
     case terminal_key::pause:
+    case terminal_key::suspend:
       return false;
   }
   return false;

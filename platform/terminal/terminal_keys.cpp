@@ -61,6 +61,10 @@ void put_character(std::vector<terminal_key>& out, std::uint8_t code) {
     put_kind(out, terminal_key::interrupt);
     return;
   }
+  if (code == 26) {
+    put_kind(out, terminal_key::suspend);
+    return;
+  }
   if (code >= 1 && code <= 26) {  // Ctrl with a letter: the presenter's keys among them
     const key_press press{static_cast<host_key>(static_cast<int>(host_key::a) + code - 1), false,
                           true, false};

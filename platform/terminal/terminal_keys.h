@@ -21,6 +21,7 @@ struct terminal_key {
     interrupt,  // Ctrl+C
     quit,       // the presenter's quit key (Ctrl+Q)
     pause,      // the presenter's pause key (Ctrl+P, or Pause where the terminal sends it)
+    suspend,    // Ctrl+Z: the terminal's own stop, which the raw modes turn into a byte
     // Answers: values are the answer's numbers.
     attributes,        // the primary device attributes (4 among them: sixel graphics)
     image_answer,      // the image protocol's answer to its query: values {1} when it took it

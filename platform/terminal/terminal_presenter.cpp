@@ -22,11 +22,13 @@
 #include "platform/clip.h"
 #include "platform/frame_render.h"
 #include "platform/frame_view.h"
+#include "platform/last_screen.h"
 #include "platform/pacer.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_cells.h"
 #include "platform/terminal/terminal_diff.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_notices.h"
 #include "platform/terminal/terminal_pixels.h"
 #include "platform/timeline.h"
 #include "services/errors.h"
@@ -333,10 +335,12 @@ class terminal_presenter final : public presenter {
   void pump() override {
     if (interrupted && terminal.held) {
       interrupted = 0;
+      quit_ = true;
       services::end_program();
     }
     if (key_fd_ < 0 || !terminal.held) return;
     if (const std::optional<std::string> line = clips_.poll()) tell_clip(*line);
+    if (report_lines_.empty() && services::report_prompted()) show_waiting_report();
     read_input();
     if (keys_.empty()) return;
     std::vector<terminal_key> arrived;
@@ -345,9 +349,13 @@ class terminal_presenter final : public presenter {
       switch (key.kind) {
         case terminal_key::interrupt:
         case terminal_key::quit:
+          quit_ = true;
           services::end_program();
         case terminal_key::pause:
           hold_paused();
+          break;
+        case terminal_key::suspend:
+          stop_as_ctrl_z();
           break;
         case terminal_key::key:
           // The timeline's keys and the clip key are the presenter's; a full queue drops a
@@ -369,8 +377,9 @@ class terminal_presenter final : public presenter {
     carry_out();
   }
 
+  // The screen the program left stays as text in the terminal, unless the viewer quit.
   void finish(const display::display_state& state) override {
-    leave(&state);
+    leave(quit_ ? &state : &screen_after_end(state));
     tell_after();
   }
 
@@ -412,6 +421,7 @@ class terminal_presenter final : public presenter {
       next = update_cell_picture(cell_picture_, render_native(state, time), columns_, rows_,
                                  choice_.shapes);
     }
+    if (!report_lines_.empty()) put_bottom_lines(next, report_lines_, colours_, false);
     limit_colours(next, colours_);
     put_clip_note(next);
     const bool whole = shown_.columns != next.columns || shown_.rows != next.rows;
@@ -422,6 +432,9 @@ class terminal_presenter final : public presenter {
       out +=
           update_pixel_picture(pixel_picture_, render_native(state, time), geometry(), graphics_);
       pixels_shown_ = true;
+      // The report's lines again, over the picture just drawn.
+      if (!report_lines_.empty())
+        out += frame_changes(blank_grid(columns_, rows_), shown_, colours_);
     }
     return out;
   }
@@ -547,9 +560,13 @@ class terminal_presenter final : public presenter {
       std::vector<terminal_key> inputs;
       read_bytes(inputs);
       for (const terminal_key& input : inputs) {
-        if (input.kind == terminal_key::interrupt || input.kind == terminal_key::quit)
+        if (input.kind == terminal_key::interrupt || input.kind == terminal_key::quit) {
+          quit_ = true;
           services::end_program();
+        }
         if (input.kind == terminal_key::pause) return false;
+        // Stopped while paused: taken again, the screen and the line are drawn anew.
+        if (input.kind == terminal_key::suspend) kill(0, SIGTSTP);
         if (input.kind == terminal_key::key && input.key_string == "c") {
           tell_clip(clips_.clip_now());
           show_pause_line();
@@ -581,15 +598,20 @@ class terminal_presenter final : public presenter {
       clip_note_.clear();
       return;
     }
-    if (grid.rows <= 0 || grid.columns <= 0) return;
-    const rgb8 ink{0, 0, 0}, paper{170, 170, 170};
-    const std::string text = " " + clip_note_ + " ";
-    const int row = grid.rows - 1;
-    for (int c = 0; c < grid.columns; ++c) {
-      const char ch = c < static_cast<int>(text.size()) ? text[c] : ' ';
-      grid.cells[static_cast<std::size_t>(row) * grid.columns + c] = {
-          static_cast<char32_t>(ch), shown_colour(ink, colours_), shown_colour(paper, colours_)};
-    }
+    put_bottom_lines(grid, {" " + clip_note_ + " "}, colours_, false);
+  }
+
+  // Host: Ctrl+Z, which the raw modes deliver as a byte: the process group stops as the
+  // terminal would stop it, the stop handler giving the terminal back and taking it again
+  // on `fg`, which draws the screen whole; the pace is held meanwhile, so the run goes on
+  // where it stood.
+  void stop_as_ctrl_z() {
+    pause_pace(pace_);
+    unsent_.clear();
+    sent_ = 0;
+    kill(0, SIGTSTP);
+    resume_pace(pace_);
+    drawn_ = false;
   }
 
   // The pause line across the bottom row, over what is shown there.
@@ -597,18 +619,22 @@ class terminal_presenter final : public presenter {
     if (lost_ || rows_ <= 0) return;
     cell_grid with_line =
         shown_.columns == columns_ && shown_.rows == rows_ ? shown_ : blank_grid(columns_, rows_);
-    const rgb8 ink{0, 0, 0}, paper{170, 170, 170};
-    const int row = rows_ - 1;
-    const std::string text = pause_line_text(columns_);
-    const int start = std::max(0, (columns_ - static_cast<int>(text.size())) / 2);
-    for (int c = 0; c < columns_; ++c) {
-      const int at = c - start;
-      const char ch = at >= 0 && at < static_cast<int>(text.size()) ? text[at] : ' ';
-      with_line.cells[static_cast<std::size_t>(row) * columns_ + c] = {
-          static_cast<char32_t>(ch), shown_colour(ink, colours_), shown_colour(paper, colours_)};
-    }
+    put_bottom_lines(with_line, {pause_line_text(columns_)}, colours_, true);
     send_now(frame_changes(shown_, with_line, colours_));
     shown_ = std::move(with_line);
+  }
+
+  // An error report that waits for its key: its words on the bottom rows, as the program
+  // printed them, over whatever the screen shows (on a graphics screen a smear of cells).
+  void show_waiting_report() {
+    report_lines_ = last_output_lines(held_output, 2);
+    drawn_ = false;  // drawn with the lines at the next frame
+    if (lost_ || rows_ <= 0 || report_lines_.empty()) return;
+    cell_grid with_lines =
+        shown_.columns == columns_ && shown_.rows == rows_ ? shown_ : blank_grid(columns_, rows_);
+    put_bottom_lines(with_lines, report_lines_, colours_, false);
+    send_now(frame_changes(shown_, with_lines, colours_));
+    shown_ = std::move(with_lines);
   }
 
   // Sends bytes at once, after what is still unsent, waiting for the terminal to take them.
@@ -688,6 +714,8 @@ class terminal_presenter final : public presenter {
   const display::display_state* last_state_ = nullptr;
   machine::dots last_time_ = 0;
   bool lost_ = false;
+  bool quit_ = false;                      // the viewer ended the run
+  std::vector<std::string> report_lines_;  // an error report's words while it waits
   pace pace_;
   wall_clock::time_point next_frame_{}, pending_since_{};
   terminal_key_decoder decoder_;

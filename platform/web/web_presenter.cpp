@@ -18,6 +18,7 @@
 #include "platform/font.h"
 #include "platform/frame_render.h"
 #include "platform/frame_view.h"
+#include "platform/last_screen.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
 #include "platform/timeline.h"
@@ -112,6 +113,10 @@ class web_presenter final : public presenter {
 
   void pump() override {
     if (requests.stop) end();
+    if (!report_said_ && services::report_prompted()) {
+      report_said_ = true;
+      page_run_state(static_cast<int>(run_state::report));
+    }
     for (const std::string& key : requests.keys) {
       if (type_key(key)) last_key_time = machine::virtual_now();
     }
@@ -129,19 +134,32 @@ class web_presenter final : public presenter {
     hold_while_held();
   }
 
-  void finish(const display::display_state& state) override {
+  void finish(const display::display_state& restored) override {
     if (closed_) return;
     const machine::dots end = machine::virtual_now();
-    show_if_changed(state, end);
-    page_run_state(static_cast<int>(run_state::ended));
-    if (settings_.until) return;  // the clock stops where the run did
-    // The last screen stays on view, its cursor blinking, as the PC's screen kept it; a
-    // jump back from it makes the run again.
+    if (settings_.until) {
+      // The clock stops where the run did, on the screen the end leaves.
+      show_if_changed(restored, end);
+      page_run_state(static_cast<int>(run_state::ended));
+      return;
+    }
+    // The screen the program left stays on view, its cursor blinking, until a key puts
+    // back the start-up screen; then that stays, as the PC's screen kept it. A jump back
+    // from it makes the run again.
+    const display::display_state* on_view = &screen_after_end(restored);
+    show_if_changed(*on_view, end);
+    page_run_state(static_cast<int>(on_view == &restored ? run_state::closed : run_state::ended));
+    requests.keys.clear();
     const auto begun = wall_clock::now();
     while (!requests.stop) {
       yield_to_browser(finished_poll_ms);
       take_timeline_requests(false);
-      show_if_changed(state, time_after_end(end, begun));
+      if (on_view != &restored && !requests.keys.empty()) {
+        on_view = &restored;
+        page_run_state(static_cast<int>(run_state::closed));
+      }
+      requests.keys.clear();
+      show_if_changed(*on_view, time_after_end(end, begun));
     }
   }
 
@@ -177,7 +195,7 @@ class web_presenter final : public presenter {
       return requests.paused || requests.hidden;
     });
     last_yield_ = wall_clock::now();
-    page_run_state(static_cast<int>(run_state::playing));
+    page_run_state(static_cast<int>(report_said_ ? run_state::report : run_state::playing));
   }
 
   // The visitor's seek bar, timeline keys and step buttons, made as the window makes them.
@@ -228,6 +246,7 @@ class web_presenter final : public presenter {
   pace pace_;
   wall_clock::time_point last_yield_, last_shown_{};
   bool closed_ = false;
+  bool report_said_ = false;
   bool shown_ = false;
   view_key shown_key_{};
   std::vector<std::uint32_t> rgba_, next_;  // R, G, B, A bytes in memory order
@@ -250,6 +269,7 @@ int play_in_page(const program& p, const web_run_settings& settings) {
                          .output = print_to_page,
                          .screen_watched = settings.presented});
   web_presenter shown(settings);
+  if (settings.presented) keep_last_screens();
   if (settings.presented) page_run_state(static_cast<int>(run_state::playing));
   int status = -1;
   try {

@@ -30,7 +30,9 @@ struct web_run_settings {
 };
 
 // What the page learns about the run.
-enum class run_state { playing = 0, paused = 1, ended = 2, stopped = 3 };
+// ended: the screen the program left is on view until a key; closed: after that key, or
+// after an error report's own key; report: an error report waits for its key.
+enum class run_state { playing = 0, paused = 1, ended = 2, stopped = 3, report = 4, closed = 5 };
 
 // Runs the program in the page and returns when it is over: after its end, the screen
 // it leaves stays on view, its cursor blinking, until stop_run(). The exit status, or -1

@@ -20,6 +20,7 @@
 #include "platform/window/window_presenter.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +36,7 @@
 #include "platform/frame_render.h"
 #include "platform/frame_view.h"
 #include "platform/key_mapping.h"
+#include "platform/last_screen.h"
 #include "platform/pacer.h"
 #include "platform/timeline.h"
 #include "platform/window/screenshot.h"
@@ -43,6 +45,8 @@
 #include "platform/window/surface_scaler.h"
 #include "platform/window/texture_drawing.h"
 #include "platform/window/video_driver.h"
+#include "platform/window/window_identity.h"
+#include "platform/window/window_words.h"
 #include "services/errors.h"
 
 namespace platform {
@@ -99,6 +103,7 @@ class window_presenter final : public presenter {
 
   void pump() override {
     if (interrupted) end();
+    if (!report_said_ && services::report_prompted()) say_report_waits();
     const auto now = wall_clock::now();
     if (now - last_poll_ < event_poll_interval) return;
     last_poll_ = now;
@@ -116,10 +121,12 @@ class window_presenter final : public presenter {
     if (paused) hold();
   }
 
-  void finish(const display::display_state& state) override {
+  void finish(const display::display_state& restored) override {
+    const display::display_state& state = screen_after_end(restored);
     if (closed_ || interrupted || shows_nothing(state)) return;
     // The last screen stays on view until a key or the close button, its cursor still
-    // blinking, as the PC's screen kept it after the program.
+    // blinking, as the PC's screen kept it after the program; the title says so.
+    SDL_SetWindowTitle(window_, ended_title(title_).c_str());
     const machine::dots end = machine::virtual_now();
     const auto begun = wall_clock::now();
     for (;;) {
@@ -137,6 +144,15 @@ class window_presenter final : public presenter {
   }
 
  private:
+  // The report's prompt reaches the terminal too, whose keys do not reach the window.
+  void say_report_waits() {
+    report_said_ = true;
+    SDL_SetWindowTitle(window_, report_title(title_).c_str());
+    // On a terminal the line begins below the prompt, which ends without a line end.
+    std::fprintf(stderr, "%s%s\n", isatty(STDERR_FILENO) ? "\r\n" : "",
+                 report_waits_line(title_).c_str());
+  }
+
   // Draws the frame when it looks other than the one on view (or the window needs it).
   void show_if_changed(const display::display_state& state, machine::dots time) {
     const view_key key = key_of_view(state, time);
@@ -291,7 +307,8 @@ class window_presenter final : public presenter {
     if (!now && wall - last_title_ < std::chrono::milliseconds(100)) return;
     last_title_ = wall;
     const std::string position = timeline_position();
-    std::string title = title_;
+    // A report waiting for its key says so first.
+    std::string title = report_said_ ? report_title(title_) : title_;
     if (paused_) title += " (paused: Pause or Ctrl+P goes on; , and . step)";
     if (!position.empty()) title += "  " + position;
     if (wall < clip_note_until_) title += "  " + clip_note_;
@@ -364,6 +381,7 @@ class window_presenter final : public presenter {
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
   bool kiosk_ = false;
+  bool report_said_ = false;
   view_key shown_key_{};
   void (*previous_interrupt_)(int) = SIG_DFL;
 };
@@ -406,6 +424,7 @@ std::unique_ptr<presenter> make_window_presenter(const char* title, std::string&
   // Ctrl+C in the terminal is ours to handle (pump() ends the program properly).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  set_window_class(title ? title : "");
   if (!start_video(why_not)) return nullptr;
 
   // A comfortable start: the largest whole multiple of 320x240 within three quarters of
@@ -426,6 +445,7 @@ std::unique_ptr<presenter> make_window_presenter(const char* title, std::string&
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
+  set_window_icon(window, title ? title : "");
   SDL_Renderer* renderer =
       SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);

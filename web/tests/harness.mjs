@@ -93,7 +93,9 @@ export async function launchBrowser() {
 // test to after the last, when the server stops and the given folders are removed.
 // session.open(path) starts the page at that path of the server (startPage).
 export function servedSession(routes, temporaryFolders = []) {
-  const session = { open: (path) => startPage(session.browser, session.server.url + path) };
+  const session = {
+    open: (path, options) => startPage(session.browser, session.server.url + path, options),
+  };
   before(async () => {
     session.server = await serve(routes);
     session.browser = await launchBrowser();
@@ -107,9 +109,9 @@ export function servedSession(routes, temporaryFolders = []) {
 }
 
 // Opens the page, waits for its module, chooses nothing more than the address says and
-// presses Start.
-export async function startPage(browser, address) {
-  const page = await browser.newPage({ viewport: { width: 1024, height: 900 } });
+// presses Start. Options are those of a new page (a phone's touch screen).
+export async function startPage(browser, address, options = {}) {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 900 }, ...options });
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   await page.goto(address);
@@ -125,7 +127,7 @@ export async function startPage(browser, address) {
 
 // Waits until the run has stopped at its time or the program has ended.
 export async function waitForRunOver(page, timeout = 60000) {
-  await page.waitForFunction(() => ["ended", "stopped"].includes(window.korvanPage.state),
+  await page.waitForFunction(() => ["ended", "closed", "stopped"].includes(window.korvanPage.state),
     null, { timeout, polling: 50 });
 }
 

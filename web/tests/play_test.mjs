@@ -96,12 +96,15 @@ test("what a program prints shows on the page, and its key prompt takes a key", 
   const printed = await page.textContent("#output");
   assert.match(printed, /^\nFile not found in module KORVAN5  at address [0-9A-F]{4}:[0-9A-F]{4}\n/);
   assert.equal(await page.isVisible("#output"), true);
-  assert.equal(await page.evaluate(() => window.korvanPage.state), "playing");
+  // The status says that the report waits, not that the run plays.
+  await page.waitForFunction(() => window.korvanPage.state === "report", null, { polling: 20 });
+  assert.match(await page.textContent("#status"), /the error report waits for a key/);
   // Keys typed during the report's countdown before the prompt are dropped, as on the PC.
   await page.waitForTimeout(300);
   await page.keyboard.press("x");
   await waitForRunOver(page);
-  assert.equal(await page.evaluate(() => window.korvanPage.state), "ended");
+  // The report's key has put the screen back: nothing more waits.
+  assert.equal(await page.evaluate(() => window.korvanPage.state), "closed");
   await page.close();
 });
 
