@@ -170,11 +170,11 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "Keys of the timeline, in the window and the terminal, never seen by the program:\n" +
           std::string(timeline_keys_help);
   text +=
-      "  c                 a clip: the last 10 seconds of what was shown (never before the\n"
-      "                    start; KORVAN_CLIP_SECONDS to change it), keys and all, as an\n"
-      "                    .mp4 in your videos folder, made by korvan-record while the run\n"
-      "                    goes on; standard error names the file and the korvan-record\n"
-      "                    command that makes the same clip again\n";
+      "  c                 a clip: the last 10 seconds of what was shown (never before\n"
+      "                    the start; KORVAN_CLIP_SECONDS to change it), keys and all,\n"
+      "                    as an .mp4 in your videos folder, made by korvan-record\n"
+      "                    while the run goes on; standard error names the file and\n"
+      "                    the korvan-record command that makes the same clip again\n";
   text +=
       "A jump is the run made again from its start, unseen, up to the moment, with the\n"
       "keys typed before it at their times; a key typed after the moment jumped back to\n"

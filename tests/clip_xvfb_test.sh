@@ -69,7 +69,8 @@ stop
 if [ ! -e /usr/bin/korvan-record ]; then
   mkdir -p "$work/alone"
   cp "$korvan4" "$work/alone/korvan4"
-  PATH=/usr/bin:/bin start "$work/alone/korvan4"
+  # The copy finds its window module in the build it came from.
+  KORVAN_MODULES="$(dirname "$korvan4")/modules" PATH=/usr/bin:/bin start "$work/alone/korvan4"
   sleep 1
   xdotool key --window "$window" c
   wait_for_line "^No clip: korvan-record is not next to this program"

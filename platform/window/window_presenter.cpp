@@ -307,10 +307,10 @@ class window_presenter final : public presenter {
     if (!now && wall - last_title_ < std::chrono::milliseconds(100)) return;
     last_title_ = wall;
     const std::string position = timeline_position();
-    // A report waiting for its key says so first.
+    // A report waiting for its key says only that.
     std::string title = report_said_ ? report_title(title_) : title_;
     if (paused_) title += " (paused: Pause or Ctrl+P goes on; , and . step)";
-    if (!position.empty()) title += "  " + position;
+    if (!position.empty() && !report_said_) title += "  " + position;
     if (wall < clip_note_until_) title += "  " + clip_note_;
     if (title == shown_title_) return;
     shown_title_ = title;
