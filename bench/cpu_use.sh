@@ -9,6 +9,13 @@
 # folder. CPU time is read from /proc/PID/stat (utime + stime) once a second, so a program
 # that ends before the time is up is measured up to its last sample. The X server's and
 # tmux's own work is not counted: only the program's. The limit is 5 % of one core.
+#
+# Environment: BENCH_SCREEN, the X screen (default 1280x1024); BENCH_WINDOW_SIZE, WxH to
+# give the window once it is open (xdotool); BENCH_FROM, seconds to let pass before the
+# sampling begins (korvan5's scroller runs from 15 s); BENCH_PRESENTERS (default
+# "window terminal"). KORVAN_LOOK and the rest of the environment reach the program:
+#   BENCH_SCREEN=1920x1440 BENCH_WINDOW_SIZE=1920x1440 BENCH_FROM=17 \
+#     BENCH_PRESENTERS=window KORVAN_LOOK=vga bench/cpu_use.sh korvan5 20
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-korvan4}
@@ -33,9 +40,13 @@ cpu_ticks() {
 
 now() { date +%s.%N; }
 
-# Samples process $1 for $seconds seconds; prints "cpu_seconds wall_seconds".
+# Samples process $1 for $seconds seconds after $BENCH_FROM; prints "cpu_seconds
+# wall_seconds".
 sample() {
-  local pid=$1 started last_ticks=0 last_time t
+  local pid=$1 started last_ticks=0 last_time t first_ticks=0
+  sleep "${BENCH_FROM:-0}"
+  [[ ${BENCH_FROM:-0} == 0 ]] || first_ticks=$(cpu_ticks "$pid")
+  first_ticks=${first_ticks:-0}
   started=$(now)
   last_time=$started
   for ((i = 0; i < seconds; i++)); do
@@ -45,7 +56,7 @@ sample() {
     last_ticks=$t
     last_time=$(now)
   done
-  awk -v c="$last_ticks" -v hz="$ticks" -v a="$started" -v b="$last_time" \
+  awk -v c="$((last_ticks - first_ticks))" -v hz="$ticks" -v a="$started" -v b="$last_time" \
     'BEGIN { printf "%.3f %.3f\n", c / hz, b - a }'
 }
 
@@ -66,11 +77,21 @@ window_run() {
   while [[ -e /tmp/.X11-unix/X$display_number || -e /tmp/.X$display_number-lock ]]; do
     display_number=$((display_number + 1))
   done
-  Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$display_number" -screen 0 "${BENCH_SCREEN:-1280x1024}x24" -nolisten tcp >/dev/null 2>&1 &
   local xvfb=$!
   for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display_number ]] && break; sleep 0.1; done
   (cd "$data" && DISPLAY=":$display_number" exec "$binary" </dev/null >/dev/null 2>&1) &
   local pid=$!
+  if [[ -n ${BENCH_WINDOW_SIZE:-} ]]; then
+    local window=""
+    for _ in $(seq 50); do
+      window=$(DISPLAY=":$display_number" xdotool search --pid "$pid" 2>/dev/null | head -1) || true
+      [[ -n $window ]] && break
+      sleep 0.1
+    done
+    [[ -n $window ]] && DISPLAY=":$display_number" xdotool windowsize "$window" \
+      "${BENCH_WINDOW_SIZE%x*}" "${BENCH_WINDOW_SIZE#*x}"
+  fi
   read -r cpu wall < <(sample "$pid")
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -92,5 +113,6 @@ terminal_run() {
   report terminal "$cpu" "$wall"
 }
 
-window_run
-terminal_run
+for presenter in ${BENCH_PRESENTERS:-window terminal}; do
+  "${presenter}_run"
+done

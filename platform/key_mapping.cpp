@@ -97,8 +97,11 @@ window_action window_action_of(const key_press& press) {
   if (press.ctrl && !press.alt && press.key == host_key::q) return window_action::quit;
   if (press.key == host_key::pause || (press.ctrl && !press.alt && press.key == host_key::p))
     return window_action::pause;
+  if (press.key == host_key::v && !press.ctrl && !press.alt) return window_action::toggle_look;
   return window_action::none;
 }
+
+bool typed_by_presenter_key(std::string_view utf8) { return utf8 == "v" || utf8 == "V"; }
 
 host_key key_named(std::string_view name) {
   struct named {

@@ -89,9 +89,14 @@ std::vector<std::string> key_strings_of_text(std::string_view utf8);
 
 // The keys that belong to the presenter and never reach the program: full screen
 // (Alt+Enter, F11), a screenshot (PrintScreen, F12), quit (Ctrl+Q, ending the run as
-// closing the window does) and pause (Pause, or Ctrl+P on keyboards without it).
-enum class window_action { none, toggle_fullscreen, screenshot, quit, pause };
+// closing the window does), pause (Pause, or Ctrl+P on keyboards without it) and the
+// monitor look, sharp or vga (v).
+enum class window_action { none, toggle_fullscreen, screenshot, quit, pause, toggle_look };
 window_action window_action_of(const key_press& press);
+
+// Whether typed text is the character of a presenter's key (v), which the host sends as
+// text too: it is not the program's.
+bool typed_by_presenter_key(std::string_view utf8);
 
 // A key by its name ("Escape", "Return", "F1", "Up", "PageUp", "A", "Left Shift"), for
 // key lists and tests; host_key::other for a name it does not know.

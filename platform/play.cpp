@@ -11,11 +11,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "platform/build_info.h"
 #include "platform/data_folder.h"
 #include "platform/last_screen.h"
+#include "platform/monitor_look.h"
 #include "platform/presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/timeline.h"
@@ -38,6 +40,7 @@ constexpr const char* window_keys =
     "  PrintScreen, F12  a screenshot: a PNG into your pictures folder, its name on\n"
     "                    standard error\n"
     "  Alt+Enter, F11    full screen and back\n"
+    "  v                 the look: sharp pixels, or vga's scanlines and back\n"
     "  any key           after the end: close the screen the program left, on view\n"
     "                    until then (the title says so)\n";
 // The terminal's own keys and its environment variables, for --help: kept in step with
@@ -184,10 +187,14 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "\nEnvironment:\n";
   text += "  KORVAN_PRESENTER  window, terminal or none: show the run there or nowhere; one\n";
   text += "                    that cannot be had is an error (exit status 2)\n";
+  text += "  KORVAN_LOOK       sharp (the default) or vga: the window's look at the start;\n";
+  text += "                    vga draws the scanlines of a VGA monitor where the window is\n";
+  text += "                    at least 800 pixels high (700 for korvan4's 350 lines)\n";
   text += terminal_environment;
   text += "  KORVAN_CLIP_SECONDS  how long a clip of the c key lasts (default 10)\n";
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
-  text += "cannot be had or --start has no time (negative, empty or not decimal seconds).\n";
+  text += "cannot be had, KORVAN_LOOK is neither sharp nor vga, or --start has no time\n";
+  text += "(negative, empty or not decimal seconds).\n";
   return text;
 }
 
@@ -233,6 +240,12 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   if (!choice) {
     std::fprintf(stderr, "%s: %s=%s is none of window, terminal, none\n", p.name,
                  presenter_variable, asked);
+    return cannot_show_status;
+  }
+  try {
+    look_from_environment();
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "%s: %s\n", p.name, error.what());
     return cannot_show_status;
   }
   const std::optional<machine::dots> start = start_time(p, argc, argv);

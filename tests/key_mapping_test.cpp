@@ -86,6 +86,11 @@ TEST(KeyMapping, WindowKeysAreKeptByTheWindow) {
   EXPECT_EQ(platform::window_action_of({key_named("Q")}), window_action::none);
   EXPECT_EQ(platform::window_action_of({key_named("Pause")}), window_action::pause);
   EXPECT_EQ(platform::window_action_of({key_named("P"), false, true}), window_action::pause);
+  EXPECT_EQ(platform::window_action_of({key_named("V")}), window_action::toggle_look);
+  EXPECT_EQ(platform::window_action_of({key_named("V"), true}), window_action::toggle_look);
+  EXPECT_EQ(platform::window_action_of({key_named("V"), false, true}), window_action::none);
+  EXPECT_TRUE(platform::typed_by_presenter_key("v"));
+  EXPECT_FALSE(platform::typed_by_presenter_key("w"));
   EXPECT_EQ(platform::window_action_of({key_named("Return")}), window_action::none);
   EXPECT_EQ(platform::window_action_of({key_named("Escape")}), window_action::none);
 }

@@ -31,6 +31,7 @@ extern "C" {
 #include "golden.h"
 #include "machine/clock.h"
 #include "platform/build_info.h"
+#include "platform/monitor_look.h"
 #include "platform/output_file.h"
 #include "platform/presenter.h"
 #include "platform/timeline.h"
@@ -476,6 +477,31 @@ TEST(ScaledPicture, ScalingOnlyTheChangesEqualsScalingTheWhole) {
     EXPECT_TRUE(tools::show_frame(picture, frame).empty());
     EXPECT_TRUE(tools::track_frame(tracked, frame).empty());
   }
+}
+
+TEST(ScaledPicture, TheVgaLookDrawnByChangesEqualsTheWholeAndTurnsSharpWhereItDoesNotFit) {
+  // At 1000x750 the 350 scanlines of mode 9 fit and the 400 of mode 13 do not: the picture
+  // goes from sharp to vga and back with the mode.
+  std::mt19937 random(9);
+  tools::scaled_picture picture = tools::make_scaled_picture(1000, 750, platform::look::vga);
+  native_frame frame = small_frame(320, 200, 1), before_mode_9;
+  for (int step = 0; step < 30; ++step) {
+    if (step == 10) before_mode_9 = frame, frame = small_frame(640, 350, 2);
+    // Back to the frame shown sharp before: only what the vga look drew is new.
+    if (step == 20) frame = before_mode_9;
+    if (step % 7 == 3) frame.palette[random() % 16].green ^= 0x33;
+    for (int k = 0; k < 3; ++k) {
+      const int x = random() % frame.width, y = random() % frame.height;
+      frame.indices[y * frame.width + x] = static_cast<std::uint8_t>(random() % 16);
+    }
+    const platform::pixel_rect changed = tools::show_frame(picture, frame);
+    ASSERT_EQ(picture.pixels, platform::scale_in_look(frame, 1000, 750, platform::look::vga))
+        << "step " << step;
+    EXPECT_FALSE(changed.empty());
+  }
+  EXPECT_NE(platform::scale_in_look(small_frame(640, 350, 2), 1000, 750, platform::look::vga),
+            platform::scale_to_4_3(small_frame(640, 350, 2), 1000, 750));
+  EXPECT_TRUE(tools::show_frame(picture, frame).empty());
 }
 
 // ---- GIF timing through the presenter --------------------------------------------------
@@ -1300,6 +1326,42 @@ TEST_F(WholeRun, HelpAndVersion) {
   EXPECT_TRUE(version.out.starts_with("korvan-record ")) << version.out;
 }
 
+TEST_F(WholeRun, TheVgaLookWhereItFitsElseSharpSaidOnce) {
+  write_korvan5_data("data");
+  // Too small for scanlines: the same GIF as without the look, and one line that says so.
+  const tool_run sharp = run_tool("korvan5 --data data --until 2 --gif sharp.gif");
+  const tool_run small = run_tool("korvan5 --data data --until 2 --gif small.gif --look vga");
+  ASSERT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(read_bytes("small.gif"), read_bytes("sharp.gif"));
+  const std::string said =
+      "The vga look needs a picture at least 800 lines high for its 400 "
+      "scanlines; at 480 it is shown sharp.\n";
+  EXPECT_NE(small.err.find(said), std::string::npos) << small.err;
+  EXPECT_EQ(small.err.find(said), small.err.rfind(said));
+  // At 1280x960 each picture of the stream is the look of its frame.
+  const tool_run vga =
+      run_tool("korvan5 --data data --until 1 --png png --y4m run.y4m --size 1280x960 --look vga");
+  ASSERT_EQ(vga.status, 0) << vga.err;
+  EXPECT_EQ(vga.err.find("shown sharp"), std::string::npos) << vga.err;
+  const decoded_y4m y4m = read_y4m("run.y4m", 1280, 960);
+  const std::vector<fs::path> pngs = files_in("png", ".png");
+  ASSERT_GE(y4m.frames.size(), 60u);
+  for (const std::size_t n : {std::size_t{10}, std::size_t{40}}) {
+    const native_frame frame = tools::decode_png(read_bytes(pngs[n]));
+    const bt601_planes expected =
+        bt601(platform::scale_in_look(frame, 1280, 960, platform::look::vga), 1280, 960);
+    EXPECT_LE(
+        difference(reinterpret_cast<const std::uint8_t*>(y4m.frames[n].data()), expected).largest,
+        1)
+        << "frame " << n;
+    const bt601_planes sharp_planes = bt601(platform::scale_to_4_3(frame, 1280, 960), 1280, 960);
+    EXPECT_GT(difference(reinterpret_cast<const std::uint8_t*>(y4m.frames[n].data()), sharp_planes)
+                  .largest,
+              1)
+        << "frame " << n;
+  }
+}
+
 TEST_F(WholeRun, BadOptionsAndUnwritableOutputsExitWithTwo) {
   write_korvan5_data("data");
   std::ofstream("plain") << "x";
@@ -1322,6 +1384,8 @@ TEST_F(WholeRun, BadOptionsAndUnwritableOutputsExitWithTwo) {
                          "korvan5 --size 0x480",
                          "korvan5 --size 8192x8192",
                          "korvan5 --fps 0",
+                         "korvan5 --look crt",
+                         "korvan5 --look",
                          "korvan5 --fps 1001",
                          "korvan5 --fps 0.5",
                          "korvan5 --fps 29.97.1",

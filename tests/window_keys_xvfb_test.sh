@@ -2,7 +2,8 @@
 # The window's own keys in a real X server (Xvfb), sent with xdotool: Ctrl+Q ends korvan5
 # with status 0 and closes its window; Pause and Ctrl+P hold the virtual clock (the
 # screenshots of a pause are the same, the one after it differs) and take no keys for the
-# program; F12 writes a PNG and says where on standard error. korvan5's farewell stays on
+# program; F12 writes a PNG and says where on standard error; v (the look) is not the
+# program's either. korvan5's farewell stays on
 # view after its end until a key, the title saying so; an error report that waits for its
 # key says on standard error that the window takes it.
 #   window_keys_xvfb_test.sh FIXTURE_PROGRAM KORVAN5 DATA_DIR XWD_COLOURS
@@ -109,8 +110,9 @@ for pause_key in Pause ctrl+p; do
   [ "$status" = 0 ] || fail "$pause_key: the fixture ended with '$status' after Ctrl+Q"
 done
 
-# ---- Keys typed during a pause do not reach the program --------------------------------
+# ---- Keys typed during a pause do not reach the program, nor the look's key ------------
 # Typed text comes only from real key events (the X test extension), to the focused window.
+# v turns the vga look on: this window is too small for its scanlines, which it says once.
 start "$work" "window fixture" "$fixture" keys
 if [ -z "$window" ]; then
   fail "keys: the fixture opened no window"
@@ -118,6 +120,7 @@ else
   xdotool windowfocus --sync "$window"
   sleep 0.5
   xdotool key a
+  xdotool key v
   xdotool key Pause
   title_becomes "$window" "window fixture (paused*" || fail "keys: the title does not say paused"
   xdotool key b
@@ -135,6 +138,8 @@ else
   [ "$status" = 0 ] || fail "keys: the fixture ended with '$status'"
   keys=$(grep "^key " "$work/out" | tr -d '\r' | tr '\n' ' ')
   [ "$keys" = "key 61 key 64 " ] || fail "keys: the program got '$keys', not a and d alone"
+  [ "$(grep -c "it is shown sharp" "$work/err")" = 1 ] ||
+    fail "keys: v did not say once that the look is sharp here: $(cat "$work/err")"
 fi
 
 # ---- korvan5's last screen stays on view after its end, until a key ---------------------

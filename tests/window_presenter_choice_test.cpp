@@ -102,6 +102,27 @@ TEST(WindowPresenterChoice, AForcedPresenterThatCannotBeHadExitsWithTwo) {
   }
 }
 
+// A look that is neither sharp nor vga is a mistake of the start too.
+TEST(WindowPresenterChoice, AnUnknownLookExitsWithTwo) {
+  if (!child_process::available) GTEST_SKIP() << child_process::why_unavailable;
+  fixtures::scratch_folder folder;
+  const char* before = std::getenv("KORVAN_LOOK");
+  const std::optional<std::string> kept =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  setenv("KORVAN_LOOK", "crt", 1);
+  const child_process::result r = child_process::run({std::string(KORVAN_BUILD_DIR) + "/korvan4"},
+                                                     folder.path, child_process::output::file);
+  if (kept)
+    setenv("KORVAN_LOOK", kept->c_str(), 1);
+  else
+    unsetenv("KORVAN_LOOK");
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 2) << r.error_output;
+  EXPECT_NE(r.error_output.find("korvan4: KORVAN_LOOK must be sharp or vga, not 'crt'"),
+            std::string::npos)
+      << r.error_output;
+}
+
 TEST(WindowPresenterChoice, HelpTellsKeysPresentersEnvironmentAndData) {
   const platform::program p{"korvan4", "korvan4", {"KORVAN4 "}, nullptr};
   const platform::program_guide guide{"a demo", "ice.map, scape.pic",
@@ -113,7 +134,8 @@ TEST(WindowPresenterChoice, HelpTellsKeysPresentersEnvironmentAndData) {
         std::string("Esc               ends the scroller"), std::string("Ctrl+Q"),
         std::string("Pause, Ctrl+P"), std::string("PrintScreen, F12"), std::string("F11"),
         std::string("KORVAN_PRESENTER  window, terminal or none"), std::string("korvan-record"),
-        std::string("exit status 2")}) {
+        std::string("KORVAN_LOOK       sharp (the default) or vga"),
+        std::string("v                 the look"), std::string("exit status 2")}) {
     EXPECT_NE(help.find(wanted), std::string::npos) << "no '" << wanted << "' in:\n" << help;
   }
   for (std::size_t start = 0, end; start < help.size(); start = end + 1) {

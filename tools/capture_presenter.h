@@ -14,6 +14,7 @@
 
 #include "platform/frame_render.h"
 #include "platform/frame_view.h"
+#include "platform/monitor_look.h"
 #include "platform/pacer.h"
 #include "platform/presenter.h"
 #include "tools/picture_times.h"
@@ -38,6 +39,8 @@ struct capture_settings {
   machine::dots start_time = 0;
   // The pictures a second of the videos (the y4m stream and the video file).
   frame_rate video_rate = refresh_rate;
+  // The look of the GIF and the videos; the frame files stay exact.
+  platform::look look = platform::look::sharp;
   // Threads for compressing PNGs and the GIF's pictures; 0 for one per core.
   int threads = 0;
 };

@@ -11,10 +11,14 @@ namespace {
 
 class gif_output final : public recorder_output {
  public:
-  gif_output(const std::string& path, int width, int height, int threads, bool loop)
+  gif_output(const std::string& path, int width, int height, int threads, platform::look look,
+             bool loop)
       : path(path),
         writer(path, width, height, threads, loop),
-        picture(make_tracked_picture(width, height)) {}
+        picture(make_tracked_picture(width, height)),
+        look(look) {
+    if (look == platform::look::vga) in_look = make_scaled_picture(width, height, look);
+  }
 
   bool takes_pictures() const override { return true; }
 
@@ -45,6 +49,12 @@ class gif_output final : public recorder_output {
   void show(std::int64_t tick, recorded_frame shown) {
     if (shown.generation == shown_generation) return;
     shown_generation = shown.generation;
+    if (look == platform::look::vga) {
+      // The vga look is drawn here, and the workers compress its pictures.
+      const platform::pixel_rect changed = show_frame(in_look, shown.frame);
+      if (!changed.empty()) writer.add(in_look.pixels, changed, tick * gif_tick_centiseconds);
+      return;
+    }
     // Only where the picture changes is found here; the workers scale it.
     const platform::pixel_rect changed = track_frame(picture, shown.frame);
     if (!changed.empty())
@@ -54,6 +64,8 @@ class gif_output final : public recorder_output {
   std::string path;
   gif_writer writer;
   tracked_picture picture;
+  platform::look look;
+  scaled_picture in_look;
   std::int64_t next_tick = 0;
   long shown_generation = -1;
 };
@@ -61,8 +73,8 @@ class gif_output final : public recorder_output {
 }  // namespace
 
 std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
-                                                 int threads, bool loop) {
-  return std::make_unique<gif_output>(path, width, height, threads, loop);
+                                                 int threads, platform::look look, bool loop) {
+  return std::make_unique<gif_output>(path, width, height, threads, look, loop);
 }
 
 }  // namespace tools

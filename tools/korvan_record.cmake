@@ -49,3 +49,8 @@ endif()
 add_executable(korvan-record ${CMAKE_CURRENT_LIST_DIR}/korvan_record.cpp)
 target_link_libraries(korvan-record PRIVATE capture platform)
 set_target_properties(korvan-record PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Both looks of a captured frame side by side, for docs/looks.md.
+add_executable(korvan-look-sheet ${CMAKE_CURRENT_LIST_DIR}/look_sheet.cpp)
+target_link_libraries(korvan-look-sheet PRIVATE png_writer platform)
+set_target_properties(korvan-look-sheet PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -21,6 +21,7 @@
 
 #include "platform/build_info.h"
 #include "platform/data_folder.h"
+#include "platform/monitor_look.h"
 #include "platform/output_file.h"
 #include "platform/timeline.h"
 #include "services/errors.h"
@@ -76,6 +77,12 @@ void print_help() {
       "                    nearest neighbour by a whole factor, then brought to 4:3 in one\n"
       "                    linear step, so pixels stay sharp: an edge blends one pixel wide\n"
       "                    at most. Nothing is scaled by the encoder or the player.\n"
+      "  --look vga|sharp  the look of the GIF, the still and the videos. vga: each line as the\n"
+      "                    scanlines a VGA monitor traced (two for 200-line modes), with\n"
+      "                    a beam and a faint glow; it needs two picture lines a scanline,\n"
+      "                    800 lines for 400 scanlines (as --size 1280x960), else the\n"
+      "                    picture is sharp and standard error says so once. sharp, the\n"
+      "                    default: as --size says. Frame files stay the exact pictures.\n"
       "  --fps RATE        video frames a second, 1 to 1000: whole (60), decimal (12.5) or a\n"
       "                    fraction (30000/1001); 23.976, 29.97, 59.94 and 119.88 mean\n"
       "                    their exact fractions (N*1000/1001). Each frame is the newest\n"
@@ -251,7 +258,12 @@ options parse_options(int argc, char** argv) {
       parse_size(value(), o.capture);
     else if (arg == "--fps")
       o.capture.video_rate = parse_rate(value());
-    else if (arg == "--threads")
+    else if (arg == "--look") {
+      const std::string asked = value();
+      const auto look = platform::look_named(asked);
+      if (!look) throw usage_error("bad --look, want vga or sharp: '" + asked + "'");
+      o.capture.look = *look;
+    } else if (arg == "--threads")
       o.capture.threads = parse_int(value(), 1, 256, "--threads (1 to 256)");
     else if (arg == "--every-change")
       flag(), o.capture.every_change = true;

@@ -11,6 +11,7 @@
 #include "display/display_state.h"
 #include "machine/clock.h"
 #include "platform/frame_render.h"
+#include "platform/monitor_look.h"
 #include "tools/picture_times.h"
 
 namespace tools {
@@ -61,17 +62,22 @@ std::unique_ptr<recorder_output> make_frame_file_output(const std::string& png_f
                                                         const std::string& text_folder,
                                                         int workers);
 // A GIF that loops for ever, or with loop false plays once; `workers` compress its
-// pictures.
+// pictures. The GIF and the videos are drawn in `look` (platform/monitor_look.h).
 std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
-                                                 int workers, bool loop = true);
+                                                 int workers,
+                                                 platform::look look = platform::look::sharp,
+                                                 bool loop = true);
 // One PNG at the 4:3 size of the picture on view at the end.
-std::unique_ptr<recorder_output> make_still_output(const std::string& path, int width, int height);
+std::unique_ptr<recorder_output> make_still_output(const std::string& path, int width, int height,
+                                                   platform::look look = platform::look::sharp);
 // "-" writes to standard output.
 std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int width, int height,
-                                                 frame_rate rate);
+                                                 frame_rate rate,
+                                                 platform::look look = platform::look::sharp);
 // The encoder's threads are the same on every host (tools/video_writer.h).
 std::unique_ptr<recorder_output> make_video_output(const std::string& path, int width, int height,
-                                                   frame_rate rate);
+                                                   frame_rate rate,
+                                                   platform::look look = platform::look::sharp);
 
 // The summary line of a file of pictures: its size, how long it plays, its pictures.
 std::string pictures_summary(const std::string& path, double seconds, long pictures,

@@ -5,8 +5,9 @@
 
 namespace tools {
 
-scaled_picture make_scaled_picture(int width, int height) {
+scaled_picture make_scaled_picture(int width, int height, platform::look look) {
   scaled_picture picture;
+  picture.look = look;
   picture.width = width, picture.height = height;
   picture.pixels.assign(static_cast<std::size_t>(width) * height, platform::rgb8{0, 0, 0});
   return picture;
@@ -29,7 +30,32 @@ platform::pixel_rect changed_pixels(const platform::native_frame& before,
   return changed.empty() ? platform::pixel_rect{} : changed;
 }
 
+namespace {
+
+platform::pixel_rect show_in_monitor_look(scaled_picture& picture,
+                                          const platform::native_frame& frame) {
+  static_assert(sizeof(platform::rgb8) == 3);
+  const platform::row_span rows = platform::draw_monitor_look(
+      picture.monitor, frame, reinterpret_cast<std::uint8_t*>(picture.pixels.data()),
+      static_cast<std::ptrdiff_t>(picture.width) * 3);
+  if (rows.empty()) return {};
+  return {0, rows.first, picture.width, rows.end};
+}
+
+}  // namespace
+
 platform::pixel_rect show_frame(scaled_picture& picture, const platform::native_frame& frame) {
+  if (picture.look == platform::look::vga) {
+    platform::plan_monitor_look(picture.monitor, frame.width, frame.height, picture.width,
+                                picture.height, platform::rgb_layout);
+    if (picture.monitor.fits) {
+      picture.shown_any = false;  // a return to sharp plans again
+      return show_in_monitor_look(picture, frame);
+    }
+    platform::say_shown_sharp(frame.height,
+                              picture.monitor.shown.bottom - picture.monitor.shown.top);
+    // The look is planned again (and drawn whole) when a mode where it fits comes back.
+  }
   platform::pixel_rect changed{0, 0, frame.width, frame.height};
   const bool same_layout = picture.shown_any && frame.width == picture.source.width &&
                            frame.height == picture.source.height;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/monitor_look.h"
 
 namespace tools {
 
@@ -15,9 +16,13 @@ struct scaled_picture {
   platform::native_frame source;       // the frame the pixels show
   platform::scaling_plan plan;
   bool shown_any = false;
+  // In the vga look the picture is drawn by `monitor`, where its scanlines fit.
+  platform::look look = platform::look::sharp;
+  platform::monitor_look monitor;
 };
 
-scaled_picture make_scaled_picture(int width, int height);
+scaled_picture make_scaled_picture(int width, int height,
+                                   platform::look look = platform::look::sharp);
 
 // Brings the picture to `frame` and returns the rectangle of pixels that may have
 // changed (empty when the frame is the one already shown).

@@ -16,8 +16,8 @@ namespace {
 
 class still_output final : public recorder_output {
  public:
-  still_output(const std::string& path, int width, int height)
-      : path(path), file(path), picture(make_scaled_picture(width, height)) {}
+  still_output(const std::string& path, int width, int height, platform::look look)
+      : path(path), file(path), picture(make_scaled_picture(width, height, look)) {}
 
   bool takes_pictures() const override { return true; }
 
@@ -55,8 +55,9 @@ static_assert(sizeof(platform::rgb8) == 3, "the PNG takes the pixels as they are
 
 }  // namespace
 
-std::unique_ptr<recorder_output> make_still_output(const std::string& path, int width, int height) {
-  return std::make_unique<still_output>(path, width, height);
+std::unique_ptr<recorder_output> make_still_output(const std::string& path, int width, int height,
+                                                   platform::look look) {
+  return std::make_unique<still_output>(path, width, height, look);
 }
 
 }  // namespace tools

@@ -16,11 +16,11 @@ template <typename Writer>
 class paced_output final : public recorder_output {
  public:
   paced_output(const std::string& path, int width, int height, frame_rate rate,
-               std::unique_ptr<Writer> writer)
+               std::unique_ptr<Writer> writer, platform::look look)
       : path(path),
         rate(rate),
         writer(std::move(writer)),
-        picture(make_scaled_picture(width, height)) {}
+        picture(make_scaled_picture(width, height, look)) {}
 
   bool takes_pictures() const override { return true; }
 
@@ -63,15 +63,15 @@ class paced_output final : public recorder_output {
 }  // namespace
 
 std::unique_ptr<recorder_output> make_y4m_output(const std::string& path, int width, int height,
-                                                 frame_rate rate) {
+                                                 frame_rate rate, platform::look look) {
   return std::make_unique<paced_output<y4m_writer>>(
-      path, width, height, rate, std::make_unique<y4m_writer>(path, width, height, rate));
+      path, width, height, rate, std::make_unique<y4m_writer>(path, width, height, rate), look);
 }
 
 std::unique_ptr<recorder_output> make_video_output(const std::string& path, int width, int height,
-                                                   frame_rate rate) {
+                                                   frame_rate rate, platform::look look) {
   return std::make_unique<paced_output<video_writer>>(
-      path, width, height, rate, std::make_unique<video_writer>(path, width, height, rate));
+      path, width, height, rate, std::make_unique<video_writer>(path, width, height, rate), look);
 }
 
 }  // namespace tools

@@ -62,6 +62,30 @@ try {
     jumps[program] = times.sort((a, b) => a - b)[1];
     row(`${program}: a jump back to its last second, seek to frame (median of 3)`,
       jumps[program].toFixed(0) + " ms", "200 ms", jumps[program] <= 200);
+  // The screen's drawing at 1920x1440 (a 960x720 screen at twice the pixels) while
+  // korvan5's wave scroller runs, paced, sharp and in the vga look: the median and the
+  // 95th percentile of the time a draw takes, over 5 s from virtual second 17.
+  for (const look of ["sharp", "vga"]) {
+    const screenPage = await browser.newPage({ viewport: { width: 1024, height: 1000 },
+      deviceScaleFactor: 2 });
+    await screenPage.goto(`${server.url}/index.html?program=korvan5&look=${look}`);
+    await screenPage.waitForFunction(() => !document.getElementById("start").disabled);
+    await screenPage.click("#start");
+    await screenPage.waitForFunction(() => window.korvanPage.virtualSeconds() >= 17, null,
+      { polling: 100, timeout: 60000 });
+    await screenPage.evaluate(() => { window.korvanPage.timing.drawMs.length = 0; });
+    await screenPage.waitForTimeout(5000);
+    const { draws, size } = await screenPage.evaluate(() => ({
+      draws: window.korvanPage.timing.drawMs.slice(),
+      size: `${document.getElementById("screen").width}x${document.getElementById("screen").height}`,
+    }));
+    draws.sort((a, b) => a - b);
+    const at = (q) => draws[Math.min(draws.length - 1, Math.floor(q * draws.length))] || 0;
+    row(`korvan5's scroller, ${look}, ${size}: draw time, median (${draws.length} draws)`,
+      at(0.5).toFixed(2) + " ms", "4 ms", at(0.5) <= 4);
+    row(`korvan5's scroller, ${look}, ${size}: draw time, 95th percentile`,
+      at(0.95).toFixed(2) + " ms", "4 ms", at(0.95) <= 4);
+    await screenPage.close();
   }
   // The Clip's GIF of the last 10 seconds of a run stopped near each program's end, made
   // in the page (the first clip of a page makes its second module too; median of 3 pages).

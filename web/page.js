@@ -9,6 +9,7 @@
 //   t=SECONDS         the run opens at this moment (made unseen up to it)
 //   end=SECONDS       the run stops there, as until= does: t= and end= make a range
 //   pace=off          the run goes as fast as the browser computes it
+//   look=vga          the vga look at first (the settings and the v key change it)
 (() => {
   "use strict";
   const $ = (id) => document.getElementById(id);
@@ -53,8 +54,9 @@
   let drawPending = false;
   // When the visitor pressed Start, and when the first frame, and the first frame with
   // anything but black in it, reached the screen.
+  // drawMs: how long the latest draws of the screen took (for the benchmark).
   const timing = { clickedAt: null, firstPaintAt: null, firstPictureAt: null, framesShown: 0,
-    jumpAskedAt: null, lastJumpMs: null, momentsShown: 0, lastMoment: null };
+    drawMs: [], jumpAskedAt: null, lastJumpMs: null, momentsShown: 0, lastMoment: null };
   let pictureWaiting = false;
 
   function scheduleDraw() {
@@ -79,13 +81,25 @@
   let changedFirst = 0, changedEnd = 0, drawAll = true;
 
   function draw() {
+    const begun = performance.now();
+    drawScreen();
+    if (timing.drawMs.push(performance.now() - begun) > 1000) timing.drawMs.shift();
+  }
+
+  function drawScreen() {
     drawPending = false;
     const width = screen.width, height = screen.height;
     fitScreen();
-    if (screen.width !== width || screen.height !== height) drawAll = true;
+    if (screen.width !== width || screen.height !== height) drawAll = lookStale = true;
     if (!frame.width) {
       screenContext.fillStyle = "#000";
       screenContext.fillRect(0, 0, screen.width, screen.height);
+      return;
+    }
+    if (drawInLook()) {
+      changedFirst = changedEnd = 0;
+      drawAll = true;  // sharp again draws everything
+      notePaint();
       return;
     }
     const across = Math.max(1, Math.ceil(screen.width / frame.width));
@@ -116,11 +130,53 @@
     screenContext.imageSmoothingQuality = "low";
     screenContext.drawImage(enlarged, 0, 0, screen.width, screen.height);
     screenContext.restore();
+    lookStale = true;
+    notePaint();
+  }
+
+  function notePaint() {
     if (timing.firstPaintAt === null) timing.firstPaintAt = performance.now();
     if (pictureWaiting) {
       timing.firstPictureAt = performance.now();
       pictureWaiting = false;
     }
+  }
+
+  // ---- The look: sharp pixels, or the scanlines of a VGA monitor --------------------
+  // The vga look is computed by the module (platform/monitor_look.h), the same as the
+  // window's and korvan-record's, at the screen's size; only the rows it changed are put.
+  const lookChoices = document.querySelectorAll('input[name="look"]');
+  const lookNote = $("look-note");
+  let look = params.get("look") === "vga" ? "vga" : "sharp";
+  let lookStale = true;  // the screen does not hold the look's last drawing
+
+  function setLook(chosen) {
+    look = chosen;
+    for (const choice of lookChoices) choice.checked = choice.value === look;
+    lookNote.textContent = "";
+    drawAll = lookStale = true;
+    scheduleDraw();
+  }
+
+  // Draws the screen in the vga look; false when the page draws it sharp.
+  function drawInLook() {
+    if (look !== "vga" || !module) return false;
+    const width = screen.width, height = screen.height;
+    const answer = module._korvan_look_frame(width, height, lookStale ? 1 : 0);
+    if (!answer) {
+      lookNote.textContent = `sharp at this size: the scanlines need a screen ${
+        2 * (frame.height <= 240 ? 2 * frame.height : frame.height)} pixels high`;
+      return false;
+    }
+    lookNote.textContent = "";
+    lookStale = false;
+    const [pixels, first, end] = new Int32Array(module.HEAPU8.buffer, answer, 3);
+    if (end > first) {
+      const bytes = new Uint8ClampedArray(module.HEAPU8.buffer, pixels + first * width * 4,
+        (end - first) * width * 4);
+      screenContext.putImageData(new ImageData(bytes, width, end - first), 0, first);
+    }
+    return true;
   }
 
   // ---- What the module calls (platform/web/web_presenter.cpp) ----------------------
@@ -341,6 +397,7 @@
     if (event.repeat) return;
     if (action === 1) toggleFullscreen();
     if (action === 2) saveScreenshot();
+    if (action === 5) setLook(look === "vga" ? "sharp" : "vga");
   }
 
   // ---- The timeline: the seek bar, the steps, a link to the moment --------------------
@@ -458,6 +515,9 @@
 
   if (params.get("program") === "korvan4")
     document.querySelector('input[value="korvan4"]').checked = true;
+  for (const choice of lookChoices)
+    choice.addEventListener("change", () => { if (choice.checked) setLook(choice.value); });
+  setLook(look);
   startButton.addEventListener("click", start);
   fullscreenButton.addEventListener("click", toggleFullscreen);
   screenshotButton.addEventListener("click", saveScreenshot);
@@ -498,6 +558,7 @@
     virtualSeconds: () => module ? module._korvan_virtual_seconds() : 0,
     lastKeySeconds: () => module ? module._korvan_last_key_seconds() : -1,
     timing,
+    get look() { return look; },
     // The timeline as the page shows it, a moment asked for, and the link it would copy.
     timeline: timelineNow,
     seek: seekTo,

@@ -50,7 +50,7 @@ endforeach()
 set(site ${CMAKE_BINARY_DIR}/web/site)
 add_test(NAME web_download_budget
   COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/budget_test.mjs ${site})
-set(browser_tests frames play timeline clip)
+set(browser_tests frames play look timeline clip)
 find_program(KORVAN_CHROMIUM NAMES chromium chromium-browser google-chrome)
 find_program(KORVAN_FIREFOX NAMES firefox-esr firefox)
 set(browsers)

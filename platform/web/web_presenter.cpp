@@ -23,6 +23,7 @@
 #include "platform/presenter.h"
 #include "platform/timeline.h"
 #include "platform/web/web_keys.h"
+#include "platform/web/web_look.h"
 #include "services/errors.h"
 
 // The page's side of the seam (web/page.js): Module.page.
@@ -215,6 +216,7 @@ class web_presenter final : public presenter {
     shown_ = true;
     shown_key_ = key;
     const native_frame frame = render_native(state, time);
+    keep_shown_frame(frame);
     std::uint32_t colours[256] = {};
     for (std::size_t i = 0; i < frame.palette.size() && i < 256; ++i) {
       const rgb8 c = frame.palette[i];
@@ -301,7 +303,7 @@ EMSCRIPTEN_KEEPALIVE char* korvan_key_buffer() { return key_buffer; }
 // A keydown, its code and key in the key buffer, its modifiers as 1 Shift, 2 Ctrl, 4 Alt,
 // 8 a repeat. Returns -1 for a key that means nothing here (the browser keeps it), 0 for
 // a key given to the program, or the page's own action (1 full screen, 2 screenshot,
-// 3 quit, 4 pause), which the page carries out where it must: full screen needs the
+// 3 quit, 4 pause, 5 the look), which the page carries out where it must: full screen needs the
 // key's own event. A repeated action key does nothing more.
 EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
   using platform::window_action;
@@ -322,6 +324,8 @@ EMSCRIPTEN_KEEPALIVE int korvan_key_down(int modifiers) {
     case window_action::pause:
       if (!repeat) platform::requests.paused = !platform::requests.paused;
       return 4;
+    case window_action::toggle_look:
+      return 5;
     case window_action::none:
       break;
   }

@@ -59,11 +59,11 @@ void write_rgb_png(const std::filesystem::path& file, const std::vector<rgb8>& p
 }
 
 std::filesystem::path save_screenshot(const native_frame& frame, int width, int height,
-                                      std::string_view name) {
+                                      std::string_view name, look shown) {
   const std::filesystem::path folder = pictures_folder();
   std::filesystem::create_directories(folder);
   const std::filesystem::path file = dated_file_name(folder, name, ".png");
-  write_rgb_png(file, scale_to_4_3(frame, width, height), width, height);
+  write_rgb_png(file, scale_in_look(frame, width, height, shown), width, height);
   return file;
 }
 

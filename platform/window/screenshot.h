@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/monitor_look.h"
 
 namespace platform {
 
@@ -18,9 +19,10 @@ std::filesystem::path pictures_folder();
 void write_rgb_png(const std::filesystem::path& file, const std::vector<rgb8>& pixels, int width,
                    int height);
 
-// Saves the frame scaled to 4:3 at width x height (a 4:3 size) as "<name>-<date>-<time>.png"
-// in the pictures folder, creating the folder when it is missing, and returns the file.
+// Saves the frame scaled to 4:3 at width x height (a 4:3 size) in the look shown as
+// "<name>-<date>-<time>.png" in the pictures folder, creating the folder when it is
+// missing, and returns the file.
 std::filesystem::path save_screenshot(const native_frame& frame, int width, int height,
-                                      std::string_view name);
+                                      std::string_view name, look shown = look::sharp);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/modules.h"
+#include "platform/monitor_look.h"
 #include "platform/output_file.h"
 #include "platform/window/video_driver.h"
 
@@ -13,7 +14,12 @@ namespace {
 // uses: these, which only the window uses, are kept in it (tests/modules_test.sh checks
 // that every function the module needs is there).
 [[gnu::used]] const void* const kept_for_the_window_module[] = {
-    reinterpret_cast<const void*>(&write_whole_file)};
+    reinterpret_cast<const void*>(&write_whole_file),
+    reinterpret_cast<const void*>(&look_from_environment),
+    reinterpret_cast<const void*>(&scale_in_look),
+    reinterpret_cast<const void*>(&plan_monitor_look),
+    reinterpret_cast<const void*>(&draw_monitor_look),
+    reinterpret_cast<const void*>(&say_shown_sharp)};
 
 }  // namespace
 

@@ -39,6 +39,7 @@
 #include "platform/last_screen.h"
 #include "platform/pacer.h"
 #include "platform/timeline.h"
+#include "platform/window/look_drawing.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sdl_keys.h"
 #include "platform/window/software_renderer.h"
@@ -67,6 +68,7 @@ class window_presenter final : public presenter {
   window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title, bool kiosk)
       : window_(window), title_(std::move(title)), kiosk_(kiosk) {
     textures_.renderer = renderer;
+    look_.chosen = look_from_environment();
     if (kiosk_) {
       toggle_fullscreen();
       SDL_ShowCursor(SDL_DISABLE);
@@ -82,6 +84,7 @@ class window_presenter final : public presenter {
 
   ~window_presenter() override {
     std::signal(SIGINT, previous_interrupt_ == SIG_ERR ? SIG_DFL : previous_interrupt_);
+    release_look_drawing(look_);
     release_textures(textures_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -116,6 +119,7 @@ class window_presenter final : public presenter {
   void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
     pace_ = pace{};
     redraw_ = true;
+    report_said_ = false;  // a run made again: its report, if any, is still to come
     show_if_changed(state, time);
     show_position(true);
     if (paused) hold();
@@ -218,6 +222,9 @@ class window_presenter final : public presenter {
               }
             }
             return false;
+          case window_action::toggle_look:
+            if (!event.key.repeat) toggle_look();
+            return false;
           case window_action::none:
             break;
         }
@@ -229,6 +236,7 @@ class window_presenter final : public presenter {
         return false;
       }
       case SDL_TEXTINPUT: {
+        if (typed_by_presenter_key(event.text.text)) return false;
         const std::vector<std::string> keys = key_strings_of_text(event.text.text);
         if (finishing) return !keys.empty();
         for (const std::string& key : keys) {
@@ -307,11 +315,13 @@ class window_presenter final : public presenter {
     if (!now && wall - last_title_ < std::chrono::milliseconds(100)) return;
     last_title_ = wall;
     const std::string position = timeline_position();
-    // A report waiting for its key says only that.
+    // A report that waits for its key says so alone.
     std::string title = report_said_ ? report_title(title_) : title_;
-    if (paused_) title += " (paused: Pause or Ctrl+P goes on; , and . step)";
-    if (!position.empty() && !report_said_) title += "  " + position;
-    if (wall < clip_note_until_) title += "  " + clip_note_;
+    if (!report_said_) {
+      if (paused_) title += " (paused: Pause or Ctrl+P goes on; , and . step)";
+      if (!position.empty()) title += "  " + position;
+      if (wall < clip_note_until_) title += "  " + clip_note_;
+    }
     if (title == shown_title_) return;
     shown_title_ = title;
     SDL_SetWindowTitle(window_, title.c_str());
@@ -321,6 +331,13 @@ class window_presenter final : public presenter {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     redraw_ = scaler_.full_redraw = true;
+  }
+
+  // The look changes what is drawn, never the frame.
+  void toggle_look() {
+    look_.chosen = look_.chosen == look::vga ? look::sharp : look::vga;
+    redraw_ = scaler_.full_redraw = true;
+    if (shown_) draw();
   }
 
   // The 4:3 rectangle of the output that the frame fills, centred.
@@ -347,7 +364,7 @@ class window_presenter final : public presenter {
     if (!shown_) return;
     const SDL_Rect r = shown_rect();
     try {
-      const auto file = save_screenshot(frame_, r.w, r.h, title_);
+      const auto file = save_screenshot(frame_, r.w, r.h, title_, look_.chosen);
       std::fprintf(stderr, "Screenshot saved as %s\n", file.c_str());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Cannot save the screenshot: %s\n", e.what());
@@ -360,8 +377,12 @@ class window_presenter final : public presenter {
 
   void draw() {
     redraw_ = false;
-    const bool drawn = textures_.renderer ? draw_textures(textures_, shown_rect())
-                                          : draw_on_surface(scaler_, window_, frame_, shown_rect());
+    const std::optional<bool> in_look =
+        draw_in_look(look_, window_, textures_.renderer, frame_, scaler_.full_redraw);
+    const bool drawn = in_look ? *in_look
+                       : textures_.renderer
+                           ? draw_textures(textures_, shown_rect())
+                           : draw_on_surface(scaler_, window_, frame_, shown_rect());
     if (drawn) last_shown_ = wall_clock::now();
   }
 
@@ -372,6 +393,7 @@ class window_presenter final : public presenter {
   wall_clock::time_point clip_note_until_{};
   texture_drawing textures_;
   surface_scaler scaler_;
+  look_drawing look_;
 
   double host_period_ = 1.0 / 60;
   pace pace_;
