@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/build_info.h"
+#include "platform/printable.h"
 
 namespace platform {
 namespace {
@@ -130,11 +131,11 @@ void enter_data_folder(std::string_view program_name) {
   if (!choice.run_in.empty() && chdir(choice.run_in.c_str()) != 0) {
     std::fprintf(stderr,
                  "%.*s: no data files in %s, and the bundled data in %s cannot be entered\n",
-                 static_cast<int>(program_name.size()), program_name.data(), here.c_str(),
-                 choice.run_in.c_str());
+                 static_cast<int>(program_name.size()), program_name.data(),
+                 printable(here).c_str(), printable(choice.run_in).c_str());
     return;
   }
-  if (!choice.line.empty()) std::fprintf(stderr, "%s\n", choice.line.c_str());
+  if (!choice.line.empty()) std::fprintf(stderr, "%s\n", printable(choice.line).c_str());
 }
 
 }  // namespace platform

@@ -1,12 +1,15 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -16,14 +19,45 @@ constexpr std::size_t buffer_limit = 1 << 16;
 std::string reason(int error) { return std::strerror(error); }
 
 // The names of the temporaries not yet renamed or removed, where a signal handler can
-// read them: fixed slots, each free (0), being filled (1) or holding a name (2).
-constexpr int temporary_slots = 64;
+// read them: fixed slots, each free (0), being filled (1) or holding a name (2). There are
+// more than can be in flight at once: a file per worker (at most 256) and the few of the
+// main thread.
+constexpr int temporary_slots = 1024;
 constexpr std::size_t longest_temporary_name = 4096;
 struct temporary_slot {
   std::atomic<int> state;
   char path[longest_temporary_name];
 };
 temporary_slot temporaries[temporary_slots];
+// Set by an ending signal's handler: from then on no temporary is created.
+std::atomic<bool> ending{false};
+
+// The ordinary signals whose default is to end the process (those that mean a fault of
+// the process itself, SIGSEGV and the like, aside).
+constexpr int ordinary_ending_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,   SIGXCPU, SIGALRM,
+                                           SIGUSR1, SIGUSR2, SIGPWR, SIGVTALRM, SIGPROF, SIGIO};
+
+sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : ordinary_ending_signals) sigaddset(&set, number);
+  return set;
+}
+
+// The ending signals held off in this thread while a temporary is created and named, so
+// that a handler never interrupts the thread that holds a slot being filled.
+struct ending_signals_held {
+  sigset_t previous;
+  ending_signals_held() {
+    const sigset_t set = ending_signal_set();
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+  }
+  ~ending_signals_held() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+  ending_signals_held(const ending_signals_held&) = delete;
+  ending_signals_held& operator=(const ending_signals_held&) = delete;
+};
+
+const char* ending_message = "";
 
 // Read once before main, while one thread runs: reading it means setting it.
 const mode_t process_umask = [] {
@@ -39,6 +73,8 @@ int claim_slot() {
   }
   return -1;
 }
+
+}  // namespace
 
 // Host: the file a write to PATH lands in is PATH itself, or the end of its chain of
 // symbolic links (which need not exist yet, as a shell's redirection would create it).
@@ -61,11 +97,34 @@ std::string written_target(const std::string& path) {
   throw output_failure("cannot write " + path + ": " + reason(ELOOP));
 }
 
-}  // namespace
-
 void remove_temporaries() {
+  ending.store(true);
+  // A temporary another thread is creating now is named within moments: wait for it (at
+  // most a second), so that it is removed too.
+  for (int waited = 0; waited < 1000; ++waited) {
+    bool filling = false;
+    for (temporary_slot& slot : temporaries) filling = filling || slot.state.load() == 1;
+    if (!filling) break;
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
   for (temporary_slot& slot : temporaries)
     if (slot.state.load(std::memory_order_acquire) == 2) unlink(slot.path);
+}
+
+extern "C" void remove_temporaries_and_end(int number) {
+  remove_temporaries();
+  [[maybe_unused]] const ssize_t written =
+      write(STDERR_FILENO, ending_message, std::strlen(ending_message));
+  _exit(128 + number);
+}
+
+void end_on_ending_signals(const char* message) {
+  ending_message = message;
+  struct sigaction action {};
+  action.sa_handler = remove_temporaries_and_end;
+  action.sa_mask = ending_signal_set();
+  for (int number : ordinary_ending_signals) sigaction(number, &action, nullptr);
 }
 
 output_file::output_file(std::string path) : final_path(std::move(path)) {
@@ -87,8 +146,17 @@ output_file::output_file(std::string path) : final_path(std::move(path)) {
     return;
   }
   temporary_path = target + ".tmp-XXXXXX";
+  const ending_signals_held held;
+  // Mended: a temporary is made only where a signal's handler can find it to remove it,
+  // and none once the handler has begun (before, workers made new ones while it removed
+  // the others, and past 64 at once they were not tracked at all).
   temporary_slot = temporary_path.size() < longest_temporary_name ? claim_slot() : -1;
-  if (temporary_slot >= 0) {
+  if (temporary_slot < 0 || ending.load()) {
+    if (temporary_slot >= 0) temporaries[temporary_slot].state.store(0);
+    throw output_failure("cannot write " + final_path + ": " +
+                         (temporary_slot < 0 ? "too many files at once" : "the tool is ending"));
+  }
+  {
     // mkstemp fills in the slot's own copy, so a signal finds the name as created.
     char* name = temporaries[temporary_slot].path;
     std::memcpy(name, temporary_path.c_str(), temporary_path.size() + 1);
@@ -97,8 +165,6 @@ output_file::output_file(std::string path) : final_path(std::move(path)) {
       temporary_path = name;
       temporaries[temporary_slot].state.store(2, std::memory_order_release);
     }
-  } else {
-    fd = mkstemp(temporary_path.data());
   }
   if (fd < 0) {
     const int error = errno;

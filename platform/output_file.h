@@ -55,11 +55,22 @@ class output_file {
   std::vector<std::uint8_t> buffer;
 };
 
+// The file a write to PATH lands in: PATH itself, or the end of its chain of symbolic
+// links (which need not exist yet).
+std::string written_target(const std::string& path);
+
 // Writes a whole file atomically.
 void write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// Removes every temporary file not yet committed or removed. Async-signal-safe: an
-// ending signal's handler calls it before the process exits.
+// Removes every temporary file not yet committed or removed, and from then on refuses to
+// create one. Async-signal-safe: an ending signal's handler calls it before the process
+// exits.
 void remove_temporaries();
+
+// The ordinary ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1,
+// SIGUSR2, SIGPWR, SIGVTALRM, SIGPROF, SIGIO), whichever thread takes them, remove the
+// temporaries, write `message` to standard error and end the process with status 128 +
+// the signal's number. `message` must live for ever.
+void end_on_ending_signals(const char* message);
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "platform/last_screen.h"
 #include "platform/monitor_look.h"
 #include "platform/presenter.h"
+#include "platform/printable.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/timeline.h"
 #include "platform/window/window_loading.h"
@@ -72,6 +73,17 @@ void open_missing_standard_descriptors() {
   }
 }
 
+// Host: a shell starts a job in the background with SIGINT and SIGQUIT ignored, and the
+// presenters take them as the end only once they are set up: a signal in the first
+// milliseconds was lost and the run played on. They end the run at every moment now.
+void end_on_interrupts_whatever_inherited() {
+  for (int number : {SIGINT, SIGQUIT}) {
+    struct sigaction inherited {};
+    if (sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+      std::signal(number, SIG_DFL);
+  }
+}
+
 bool has_argument(int argc, char** argv, const char* wanted) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] && std::strcmp(argv[i], wanted) == 0) return true;
@@ -96,7 +108,7 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
     }
     if (choice == presenter_choice::window) {
       std::fprintf(stderr, "%s: %s=window, but no window can be opened: %s\n", p.name,
-                   presenter_variable, no_window.c_str());
+                   presenter_variable, printable(no_window).c_str());
       cannot_show = true;
       return nullptr;
     }
@@ -106,19 +118,25 @@ std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice c
     // A display was named, but the window's module is missing: say why the terminal shows it.
     if (module_failed)
       std::fprintf(stderr, "%s: no window (%s): shown in the terminal\n", p.name,
-                   no_window.c_str());
+                   printable(no_window).c_str());
     return terminal;
   }
   if (choice == presenter_choice::terminal) {
     std::fprintf(stderr, "%s: %s=terminal, but the terminal cannot show the run: %s\n", p.name,
-                 presenter_variable, no_terminal.c_str());
+                 presenter_variable, printable(no_terminal).c_str());
     cannot_show = true;
     return nullptr;
   }
+  const bool colourless_terminal =
+      isatty(STDOUT_FILENO) == 1 && read_terminal_settings().shows_no_colour;
+  const char* to_see = colourless_terminal ? "start it with another TERM, one with colour (as "
+                                             "TERM=xterm-256color), or on a desktop, in a window"
+                                           : "start it in a terminal or on a desktop";
   std::fprintf(stderr,
-               "%s: nothing shows this run (no window: %s; no terminal: %s). To see it, start it "
-               "in a terminal or on a desktop; to record it: korvan-record %s --gif %s.gif\n",
-               p.name, no_window.c_str(), no_terminal.c_str(), p.name, p.name);
+               "%s: nothing shows this run (no window: %s; no terminal: %s). To see it, %s; to "
+               "record it: korvan-record %s --gif %s.gif\n",
+               p.name, printable(no_window).c_str(), printable(no_terminal).c_str(), to_see, p.name,
+               p.name);
   return nullptr;
 }
 
@@ -193,8 +211,9 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += terminal_environment;
   text += "  KORVAN_CLIP_SECONDS  how long a clip of the c key lasts (default 10)\n";
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
-  text += "cannot be had, KORVAN_LOOK is neither sharp nor vga, or --start has no time\n";
-  text += "(negative, empty or not decimal seconds).\n";
+  text += "cannot be had, KORVAN_LOOK is neither sharp nor vga, KORVAN_TERMINAL_GRAPHICS\n";
+  text += "or KORVAN_TERMINAL_SHAPES has a value that is none of its own, or --start has no\n";
+  text += "time (negative, empty or not decimal seconds).\n";
   return text;
 }
 
@@ -239,7 +258,11 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   const std::optional<presenter_choice> choice = presenter_choice_named(asked);
   if (!choice) {
     std::fprintf(stderr, "%s: %s=%s is none of window, terminal, none\n", p.name,
-                 presenter_variable, asked);
+                 presenter_variable, printable(asked).c_str());
+    return cannot_show_status;
+  }
+  if (const std::string mistake = read_terminal_settings().mistake; !mistake.empty()) {
+    std::fprintf(stderr, "%s: %s\n", p.name, printable(mistake).c_str());
     return cannot_show_status;
   }
   try {
@@ -269,6 +292,7 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
 // Host: memory that runs out, at start-up or later, ends the run with the fatal start-up
 // error "Out of memory" and status 0, never an abort.
 int run_program(const program& p, int argc, char** argv, const program_guide& guide) {
+  end_on_interrupts_whatever_inherited();
   open_missing_standard_descriptors();
   // Host: a closed pipe on standard output must not kill the run: the write fails, the
   // run ends as the program defines.

@@ -4,7 +4,9 @@
 // temporary or half-written file anywhere.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,10 +55,15 @@ void write_korvan5_data(const fs::path& folder) {
                        fixtures::numbers_file(std::vector<int>(12 * 400, 3)));
 }
 
-// Starts the tool in the current folder with standard output and error into files.
-pid_t start_tool(const std::vector<std::string>& arguments) {
+// Starts the tool in the current folder with standard output and error into files; with
+// cpu_seconds, under that soft limit of processor time (SIGXCPU when it is reached).
+pid_t start_tool(const std::vector<std::string>& arguments, rlim_t cpu_seconds = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
+    if (cpu_seconds > 0) {
+      const rlimit limit{cpu_seconds, RLIM_INFINITY};
+      setrlimit(RLIMIT_CPU, &limit);
+    }
     const int input = open("/dev/null", O_RDONLY);
     const int output = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errors = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -72,13 +79,14 @@ pid_t start_tool(const std::vector<std::string>& arguments) {
   return pid;
 }
 
-// Killed at any moment by SIGINT, SIGTERM, SIGHUP or SIGQUIT, the tool removes every
+// Killed at any moment by an ordinary ending signal, the tool removes every
 // temporary file it holds (the GIF, the y4m stream, the video, PNGs being written) and
 // ends with 128 + the signal's number.
 TEST(RecordingFaults, AnEndingSignalRemovesEveryTemporary) {
   fixtures::scratch_folder folder;
   write_korvan5_data("data");
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPWR,
+                           SIGVTALRM, SIGPROF, SIGIO}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     fs::remove_all("out");
     fs::create_directory("out");
@@ -104,6 +112,121 @@ TEST(RecordingFaults, AnEndingSignalRemovesEveryTemporary) {
     EXPECT_FALSE(fs::exists("out/a.gif"));
     EXPECT_NE(read_text("stderr.txt").find("unfinished files removed"), std::string::npos);
   }
+}
+
+// An unpaced --png run with 256 threads, where workers make temporaries as fast as they
+// can: SIGINT at any moment of the writing, or SIGXCPU when a limit of processor time is
+// reached, leaves no temporary, in every one of several trials.
+TEST(RecordingFaults, ASignalAmongManyWorkersLeavesNoTemporary) {
+  fixtures::scratch_folder folder;
+  write_korvan5_data("data");
+  std::mt19937 random(26);
+  std::uniform_int_distribution<int> extra_ms(0, 60);
+  const std::vector<std::string> arguments = {"korvan5", "--data",    "data", "--png",
+                                              "out/png", "--threads", "256"};
+  for (int trial = 0; trial < 8; ++trial) {
+    const bool by_limit = trial % 4 == 3;
+    const int signal = by_limit ? SIGXCPU : SIGINT;
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", signal " + std::to_string(signal));
+    fs::remove_all("out");
+    fs::create_directory("out");
+    const pid_t pid = start_tool(arguments, by_limit ? 1 : 0);
+    ASSERT_GT(pid, 0);
+    if (!by_limit) {
+      // Once the frames are being written, after a moment of its own in each trial.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline && !fs::exists("out/png/000040.png"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(extra_ms(random)));
+      kill(pid, signal);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 0) continue;  // ended before the signal came: nothing to see
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(temporaries_under("out"), std::vector<fs::path>{});
+  }
+}
+
+// A video writer whose file cannot be written (a full device, a pipe where the container
+// must seek) fails with status 2 and frees what it made: under AddressSanitizer a leak
+// would make the status 1.
+TEST(RecordingFaults, AVideoThatCannotBeWrittenFreesTheEncoder) {
+  if (!KORVAN_VIDEO_FILES) GTEST_SKIP() << "built without FFmpeg";
+  fixtures::scratch_folder folder;
+  write_korvan5_data("data");
+  fs::create_symlink("/dev/full", "full.mp4");
+  fs::create_symlink("/dev/full", "full.mkv");
+  ASSERT_EQ(mkfifo("pipe.mp4", 0600), 0);
+  // The pipe's reader takes whatever comes, until the tool closes it.
+  std::thread reader([] {
+    const int fd = open("pipe.mp4", O_RDONLY);
+    char bytes[65536];
+    while (fd >= 0 && read(fd, bytes, sizeof bytes) > 0) {
+    }
+    if (fd >= 0) close(fd);
+  });
+  for (const char* video : {"full.mp4", "full.mkv", "pipe.mp4"}) {
+    const pid_t pid = start_tool({"korvan5", "--data", "data", "--until", "2", "--video", video});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << video;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << video << ": " << read_text("stderr.txt");
+    EXPECT_NE(read_text("stderr.txt").find("cannot write"), std::string::npos) << video;
+  }
+  // The pipe's reader ends when no writer is left; one more opening ends a reader still
+  // waiting for its first writer.
+  const int unblock = open("pipe.mp4", O_WRONLY | O_NONBLOCK);
+  if (unblock >= 0) close(unblock);
+  reader.join();
+  EXPECT_EQ(temporaries_under("."), std::vector<fs::path>{});
+}
+
+// --y4m - with standard output a terminal is refused before the run, as compressors
+// refuse: nothing of the stream reaches the terminal.
+TEST(RecordingFaults, TheStreamIsNeverWrittenOntoATerminal) {
+  fixtures::scratch_folder folder;
+  write_korvan5_data("data");
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    const int errors = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
+    execl(tool.c_str(), tool.c_str(), "korvan5", "--data", "data", "--until", "1", "--y4m", "-",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  // What reaches the terminal is read as it comes, so a stream written there never
+  // blocks the tool; ten seconds at most.
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string shown;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    char bytes[65536];
+    for (ssize_t got; (got = read(master, bytes, sizeof bytes)) > 0;)
+      if (shown.size() < 65536) shown.append(bytes, static_cast<std::size_t>(got));
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(read_text("stderr.txt").find("onto the terminal"), std::string::npos)
+      << read_text("stderr.txt");
+  EXPECT_EQ(shown.find("YUV4MPEG2"), std::string::npos);
 }
 
 // A reader of the program's report that goes away is no failed recording: the GIF is

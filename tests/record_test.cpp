@@ -1315,6 +1315,44 @@ TEST_F(WholeRun, TheDefaultDataIsBesideTheToolElseTheInstalledFolder) {
   }
 }
 
+// Outputs that would land on one file or folder, and an output option given twice, are
+// refused with status 2 before anything is written; a character device takes several.
+TEST_F(WholeRun, CollidingAndRepeatedOutputsAreRefusedBeforeTheRun) {
+  write_korvan5_data("data");
+  fs::create_directory("sub");
+  std::ofstream("kept.gif") << "kept";
+  fs::create_hard_link("kept.gif", "hard.y4m");
+  fs::create_symlink("target.gif", "link.gif");
+  struct refusal {
+    const char* arguments;
+    const char* message;
+  };
+  const refusal cases[] = {
+      {"--video a.mp4 --video b.mkv", "--video is given twice"},
+      {"--gif a.gif --gif=b.gif", "--gif is given twice"},
+      {"--png p --png q", "--png is given twice"},
+      {"--gif same --y4m same", "are the same file"},
+      {"--gif same.gif --y4m ./sub/../same.gif", "are the same file"},
+      {"--gif link.gif --y4m target.gif", "are the same file"},
+      {"--gif kept.gif --y4m hard.y4m", "are the same file"},
+      {"--png frames --gif frames", "are the same file"},
+      {"--png frames --text frames", "are the same folder: each writes its own frames.txt"},
+      {"--png frames --text sub/../frames", "are the same folder"},
+  };
+  for (const refusal& c : cases) {
+    const tool_run run = run_tool(std::string("korvan5 --data data --until 1 ") + c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+    for (const char* written :
+         {"a.mp4", "b.mkv", "a.gif", "b.gif", "p", "q", "same", "same.gif", "target.gif", "frames"})
+      EXPECT_FALSE(fs::exists(written)) << c.arguments << ": " << written;
+    EXPECT_EQ(read_text("kept.gif"), "kept") << c.arguments;
+  }
+  const tool_run devices =
+      run_tool("korvan5 --data data --until 1 --gif /dev/null --y4m /dev/null");
+  EXPECT_EQ(devices.status, 0) << devices.err;
+}
+
 TEST_F(WholeRun, HelpAndVersion) {
   const tool_run help = run_tool("--help");
   EXPECT_EQ(help.status, 0);

@@ -21,8 +21,10 @@ if(XTERM_PROGRAM AND XVFB_PROGRAM AND XWD_PROGRAM)
       $<TARGET_FILE:terminal_fixture_program> $<TARGET_FILE:xwd_colours>)
   set_tests_properties(terminal_xterm_sixel PROPERTIES TIMEOUT 120)
 endif()
-# The signal sweep runs the fixture program on a pseudo-terminal of its own.
+# The signal sweep and the hostile answers run the fixture program on a pseudo-terminal
+# of their own.
 add_dependencies(terminal_signals_test terminal_fixture_program)
+add_dependencies(terminal_hostile_answers_test terminal_fixture_program)
 # The image stream's test inflates what it decodes.
 find_package(ZLIB REQUIRED)
 target_link_libraries(terminal_pixels_test PRIVATE ZLIB::ZLIB)

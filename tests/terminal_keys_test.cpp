@@ -85,6 +85,9 @@ TEST(TerminalKeys, DecodesCharactersSequencesAndControls) {
       {"device attributes",
        "\x1b[?63;1;2;4;6c",
        {event(terminal_key::attributes, {63, 1, 2, 4, 6})}},
+      {"device attributes longer than 32 bytes, as xterm's as a VT420 or VT520",
+       "\x1b[?65;1;2;4;6;8;9;15;16;17;18;21;22;28;29c",
+       {event(terminal_key::attributes, {65, 1, 2, 4, 6, 8, 9, 15, 16, 17, 18, 21, 22, 28, 29})}},
       {"text area and cell sizes in pixels",
        "\x1b[4;480;640t\x1b[6;16;8t",
        {event(terminal_key::text_area_pixels, {480, 640}),
@@ -189,7 +192,7 @@ TEST(TerminalKeys, CutOffSequencesEndAsTypedOrNotAtAll) {
   EXPECT_EQ(decode("\x1b[1;"), std::vector<terminal_key>{});
   EXPECT_EQ(decode("\xe2\x96"), std::vector<terminal_key>{});
   // A run of parameter bytes without end is dropped rather than held for ever.
-  EXPECT_EQ(decode("\x1b[" + std::string(100, '1') + "~a"), std::vector<terminal_key>{key("a")});
+  EXPECT_EQ(decode("\x1b[" + std::string(1000, '1') + "~a"), std::vector<terminal_key>{key("a")});
 }
 
 }  // namespace

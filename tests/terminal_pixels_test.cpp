@@ -163,6 +163,10 @@ TEST(TerminalPixels, PictureIsFourToThreeAboveTheBottomRowOnWholeCells) {
       {{120, 40, 10, 20}, 1040, 780, 8, 0, 0, 0, 104, 39},
       // Tall: full width, centred down.
       {{80, 60, 8, 16}, 640, 480, 0, 14, 0, 8, 80, 31},
+      // A pane of absurd size: no overflow, and the picture no larger than 2880x2160,
+      // centred.
+      {{3000, 1000, 256, 512}, 2880, 2160, 1494, 497, 96, 200, 12, 5},
+      {{2048, 1024, 256, 512}, 2880, 2160, 1018, 509, 96, 200, 12, 5},
   };
   for (const layout_case& c : cases) {
     const platform::pixel_layout l = platform::lay_out_pixels(c.geometry);

@@ -212,13 +212,15 @@ for case in "TERM=xterm-256color|5;124|5;34|5;19" "TERM=xterm|41|42|44" "TERM=li
   expect_given_back "$terms" 0
 done
 # Without colour there is no presenter: korvan4 on its small data runs to its end unseen.
-for terms in "TERM=dumb" "TERM=vt100"; do
+# TERM's word comes first, whatever COLORTERM says.
+for terms in "TERM=dumb" "TERM=vt100" "TERM=dumb COLORTERM=truecolor"; do
   [ -n "$korvan4" ] || break
   start_pane "'$korvan4'"
   wait_for "^status " || true
   pane_text | grep -q "^status 0$" || fail "$terms: exit status is not 0"
-  pane_text | tr -d '\n' | grep -qF "the terminal ($terms) shows no colour" ||
+  pane_text | tr -d '\n' | grep -qF "this terminal (${terms%% *}) shows no colour" ||
     fail "$terms: no line says why nothing is shown"
+  pane_text | tr -d '\n' | grep -qF "another TERM" || fail "$terms: the line says not what to do"
   if pane_cells | grep -q $'\x1b\\['; then fail "$terms: escape sequences written"; fi
 done
 terms="TERM=xterm-256color COLORTERM=truecolor"

@@ -5,7 +5,8 @@
 # program; F12 writes a PNG and says where on standard error; v (the look) is not the
 # program's either. korvan5's farewell stays on
 # view after its end until a key, the title saying so; an error report that waits for its
-# key says on standard error that the window takes it.
+# key says on standard error that the window takes it. SIGINT at any moment of the start
+# ends the run, also where the parent ignored it.
 #   window_keys_xvfb_test.sh FIXTURE_PROGRAM KORVAN5 DATA_DIR XWD_COLOURS
 set -uo pipefail
 fixture=$(realpath "$1")
@@ -186,5 +187,34 @@ else
   wait_for_end
   [ "$status" = 0 ] || fail "report: korvan5 ended with '$status' after the key"
 fi
+
+# ---- SIGINT at any moment of the start ends the run ------------------------------------
+# A job a shell starts in the background comes with SIGINT ignored; the run still ends at
+# every moment from the program's first step (seen as SIGPIPE ignored; the loading before
+# it is the system's), also before the window is open.
+ignores_broken_pipes() {
+  local mask
+  mask=$(sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null) || return 1
+  [ -n "$mask" ] && (((16#$mask >> 12) & 1))
+}
+for delay in 0 0 0.002 0.005 0.01 0.02 0.04 0.08; do
+  (trap '' INT && cd "$work" && exec "$fixture" animate 30 </dev/null >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 500); do
+    ignores_broken_pipes "$pid" && break
+    sleep 0.002
+  done
+  sleep "$delay"
+  kill -INT "$pid" 2>/dev/null
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "SIGINT ${delay} s after the first step, the parent ignoring it: the run went on"
+    kill -KILL "$pid"
+  fi
+  wait "$pid" 2>/dev/null
+done
 
 report_checks "the window's keys"

@@ -67,7 +67,7 @@ status=0
   status=$?
 [ "$status" = 0 ] && grep -q "nothing shows this run" "$work/err" || fail "other arguments: not ignored"
 
-# ---- A forced presenter that cannot be had: status 2 and why ---------------------------
+# ---- A forced presenter that cannot be had, or a bad setting: status 2 and why ----------
 # Each case: environment | the message's beginning.
 while IFS='|' read -r environment message; do
   status=0
@@ -82,6 +82,8 @@ KORVAN_PRESENTER=window DISPLAY=$absent|korvan4: KORVAN_PRESENTER=window, but no
 KORVAN_PRESENTER=window SDL_VIDEODRIVER=offscreen DISPLAY=$absent|SDL_VIDEODRIVER=offscreen names no driver that shows a window
 KORVAN_PRESENTER=terminal|korvan4: KORVAN_PRESENTER=terminal, but the terminal cannot show the run: standard output is not a terminal
 KORVAN_PRESENTER=fish|korvan4: KORVAN_PRESENTER=fish is none of window, terminal, none
+KORVAN_TERMINAL_GRAPHICS=bogus|korvan4: KORVAN_TERMINAL_GRAPHICS is 'bogus'; it can be sixel,
+KORVAN_TERMINAL_SHAPES=bogus|korvan4: KORVAN_TERMINAL_SHAPES is 'bogus'; it can be quadrants,
 EOF
 
 # Forced to none: no presenter and not a word about it.

@@ -23,6 +23,7 @@
 #include "platform/data_folder.h"
 #include "platform/monitor_look.h"
 #include "platform/output_file.h"
+#include "platform/printable.h"
 #include "platform/timeline.h"
 #include "services/errors.h"
 #include "tools/option_values.h"
@@ -127,10 +128,11 @@ void print_help() {
       "redirected, so an error report never waits for a key. What the program prints goes\n"
       "to standard output unchanged; a summary of each output goes to standard error.\n"
       "Each file is written under a temporary name and renamed when complete; an output\n"
-      "that is a symbolic link is written through to its target. SIGINT, SIGTERM, SIGHUP\n"
-      "and SIGQUIT remove the temporary files and end the tool with status 128 + the\n"
-      "signal's number. The exit status is the program's, or 2 for a bad option, an\n"
-      "output that cannot be written, or too little memory.\n",
+      "that is a symbolic link is written through to its target. The ordinary ending\n"
+      "signals (INT, TERM, HUP, QUIT, XCPU, ALRM, USR1, USR2, PWR, VTALRM, PROF, IO)\n"
+      "remove the temporary files and end the tool with status 128 + the signal's\n"
+      "number. The exit status is the program's, or 2 for a bad option, an output that\n"
+      "cannot be written, or too little memory.\n",
       largest_side, largest_side, platform::build_info::installed_data_folder,
       tools::video_files_supported()
           ? ""
@@ -217,12 +219,17 @@ void parse_size(std::string_view text, tools::capture_settings& capture) {
 options parse_options(int argc, char** argv) {
   options o;
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::vector<std::string_view> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     std::optional<std::string_view> inline_value;
     if (arg.starts_with("--")) {
       if (const std::size_t eq = arg.find('='); eq != std::string_view::npos)
         inline_value = arg.substr(eq + 1), arg = arg.substr(0, eq);
+      // Mended: a second --video (or any option but --key) silently replaced the first.
+      if (arg != "--key" && std::find(given.begin(), given.end(), arg) != given.end())
+        throw usage_error(std::string(arg) + " is given twice; each option but --key once");
+      given.push_back(arg);
     }
     const auto value = [&]() -> std::string {
       if (inline_value) return std::string(*inline_value);
@@ -334,10 +341,17 @@ int record(options& o) {
   o.data_folder = tools::absolute_path(o.data_folder);
   const std::string lacking = platform::lacking_data_line(o.program, o.data_folder,
                                                           platform::bundled_data_folder(o.program));
-  if (!lacking.empty()) std::fprintf(stderr, "korvan-record: %s\n", lacking.c_str());
+  if (!lacking.empty())
+    std::fprintf(stderr, "korvan-record: %s\n", platform::printable(lacking).c_str());
   for (std::string* path : {&o.capture.png_folder, &o.capture.text_folder, &o.capture.gif_path,
                             &o.capture.y4m_path, &o.capture.video_path, &o.capture.still_path})
     *path = tools::absolute_path(*path);
+
+  tools::refuse_colliding_outputs({{"--png", o.capture.png_folder, true},
+                                   {"--text", o.capture.text_folder, true},
+                                   {"--gif", o.capture.gif_path},
+                                   {"--y4m", o.capture.y4m_path},
+                                   {"--video", o.capture.video_path}});
 
   // Every name is absolute now, so the run can take place in the data folder.
   if (chdir(o.data_folder.c_str()) != 0)
@@ -375,7 +389,7 @@ int record(options& o) {
   const double speed = wall > 0 ? seconds / wall : 0;
 
   for (const std::string& line : run.outputs)
-    std::fprintf(stderr, "korvan-record: %s\n", line.c_str());
+    std::fprintf(stderr, "korvan-record: %s\n", platform::printable(line).c_str());
   // The range recorded, when one was asked for.
   std::string range;
   if (o.from || o.until) {
@@ -399,19 +413,9 @@ int record(options& o) {
 
 // Mended: an ending signal left the temporaries behind; now they go, and the tool ends
 // with 128 + the signal's number.
-extern "C" void end_on_signal(int signal) {
-  platform::remove_temporaries();
-  static const char message[] = "\nkorvan-record: stopped by a signal; unfinished files removed\n";
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-  _exit(128 + signal);
-}
-
 void install_signal_handlers() {
-  struct sigaction ending {};
-  ending.sa_handler = end_on_signal;
-  sigemptyset(&ending.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending.sa_mask, signal);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &ending, nullptr);
+  platform::end_on_ending_signals(
+      "\nkorvan-record: stopped by a signal; unfinished files removed\n");
   // A reader that goes away is a write that fails, not the end of the tool; a write past
   // a file-size limit fails as a full disk does.
   std::signal(SIGPIPE, SIG_IGN);
@@ -420,7 +424,9 @@ void install_signal_handlers() {
 
 int fail(const char* what) {
   std::fflush(stdout);
-  std::fprintf(stderr, "korvan-record: %s\n", what);
+  // Mended: names in messages (a file, a folder, a value) went out with their control
+  // bytes, which a terminal obeys.
+  std::fprintf(stderr, "korvan-record: %s\n", platform::printable(what).c_str());
   return 2;
 }
 
@@ -442,7 +448,8 @@ int main(int argc, char** argv) {
     }
     o = parse_options(argc, argv);
   } catch (const usage_error& error) {
-    std::fprintf(stderr, "korvan-record: %s\nTry 'korvan-record --help'.\n", error.what());
+    std::fprintf(stderr, "korvan-record: %s\nTry 'korvan-record --help'.\n",
+                 platform::printable(error.what()).c_str());
     return 2;
   }
   try {

@@ -16,6 +16,7 @@ extern "C" {
 #include <new>
 #include <stdexcept>
 
+#include "tools/ffmpeg_owners.h"
 #include "tools/yuv420.h"
 
 namespace tools {
@@ -75,7 +76,7 @@ std::string reason(int error) {
 class ffmpeg_encoder final : public video_encoder {
  public:
   ffmpeg_encoder(const std::string& path, int width, int height, frame_rate rate);
-  ~ffmpeg_encoder() override;
+  ~ffmpeg_encoder() override = default;
   void add(const std::vector<platform::rgb8>& pixels, platform::pixel_rect changed) override;
   void finish() override;
 
@@ -86,11 +87,13 @@ class ffmpeg_encoder final : public video_encoder {
   platform::output_file file;
   video_kind kind;
   int width, height;
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVStream* stream = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
+  // Mended: held by owners, so that a set-up that fails frees what it made (before, a
+  // file that could not be written leaked FFmpeg's contexts).
+  ffmpeg_owner<AVFormatContext> format;
+  ffmpeg_owner<AVCodecContext> codec;
+  AVStream* stream = nullptr;  // the format's own
+  ffmpeg_owner<AVFrame> frame;
+  ffmpeg_owner<AVPacket> packet;
   long written = 0;
 };
 
@@ -113,15 +116,17 @@ ffmpeg_encoder::ffmpeg_encoder(const std::string& path, int width_, int height_,
   if (!encoder)
     throw platform::output_failure("cannot write " + path + ": this FFmpeg has no " +
                                    setting.encoder + " encoder");
-  int result = avformat_alloc_output_context2(&format, nullptr, setting.container,
+  AVFormatContext* made = nullptr;
+  int result = avformat_alloc_output_context2(&made, nullptr, setting.container,
                                               file.writing_path().c_str());
+  format.reset(made);
   if (result < 0 || !format) fail("container", result < 0 ? result : AVERROR(ENOMEM));
   // The same run makes the same file: no random track numbers, no library versions.
   format->flags |= AVFMT_FLAG_BITEXACT;
-  stream = avformat_new_stream(format, nullptr);
-  codec = avcodec_alloc_context3(encoder);
-  frame = av_frame_alloc();
-  packet = av_packet_alloc();
+  stream = avformat_new_stream(format.get(), nullptr);
+  codec.reset(avcodec_alloc_context3(encoder));
+  frame.reset(av_frame_alloc());
+  packet.reset(av_packet_alloc());
   if (!stream || !codec || !frame || !packet) throw std::bad_alloc();
 
   AVRational time_base{};
@@ -151,10 +156,10 @@ ffmpeg_encoder::ffmpeg_encoder(const std::string& path, int width_, int height_,
 
   AVDictionary* options = nullptr;
   for (const auto& [name, value] : setting.options) av_dict_set(&options, name, value, 0);
-  result = avcodec_open2(codec, encoder, &options);
+  result = avcodec_open2(codec.get(), encoder, &options);
   av_dict_free(&options);
   if (result < 0) fail("encoder", result);
-  result = avcodec_parameters_from_context(stream->codecpar, codec);
+  result = avcodec_parameters_from_context(stream->codecpar, codec.get());
   if (result < 0) fail("stream", result);
   stream->time_base = time_base;
   stream->avg_frame_rate = codec->framerate;
@@ -163,7 +168,7 @@ ffmpeg_encoder::ffmpeg_encoder(const std::string& path, int width_, int height_,
   frame->format = setting.pixels;
   frame->width = width;
   frame->height = height;
-  result = av_frame_get_buffer(frame, 0);
+  result = av_frame_get_buffer(frame.get(), 0);
   if (result < 0) fail("frame", result);
   // Black to begin with; each picture then changes only its rectangle.
   if (setting.pixels == AV_PIX_FMT_YUV420P) {
@@ -183,36 +188,28 @@ ffmpeg_encoder::ffmpeg_encoder(const std::string& path, int width_, int height_,
   // The index first, so that a browser can start playing before the whole file is there.
   if (kind == video_kind::mp4) av_dict_set(&container_options, "movflags", "+faststart", 0);
   if (kind != video_kind::mp4) av_dict_set(&container_options, "cues_to_front", "1", 0);
-  result = avformat_write_header(format, &container_options);
+  result = avformat_write_header(format.get(), &container_options);
   av_dict_free(&container_options);
   if (result < 0) fail("header", result);
 }
 
-ffmpeg_encoder::~ffmpeg_encoder() {
-  if (format && format->pb) avio_closep(&format->pb);
-  av_packet_free(&packet);
-  av_frame_free(&frame);
-  avcodec_free_context(&codec);
-  avformat_free_context(format);
-}
-
 void ffmpeg_encoder::send(AVFrame* picture) {
-  int result = avcodec_send_frame(codec, picture);
+  int result = avcodec_send_frame(codec.get(), picture);
   if (result < 0) fail("encoding", result);
   for (;;) {
-    result = avcodec_receive_packet(codec, packet);
+    result = avcodec_receive_packet(codec.get(), packet.get());
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
     if (result < 0) fail("encoding", result);
-    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
-    result = av_interleaved_write_frame(format, packet);
+    result = av_interleaved_write_frame(format.get(), packet.get());
     if (result < 0) fail("writing", result);
   }
 }
 
 void ffmpeg_encoder::add(const std::vector<platform::rgb8>& pixels, platform::pixel_rect changed) {
   // The encoder may still hold the last frame: then this one is a copy of it.
-  const int result = av_frame_make_writable(frame);
+  const int result = av_frame_make_writable(frame.get());
   if (result < 0) fail("frame", result);
   if (frame->format == AV_PIX_FMT_YUV420P) {
     convert_to_yuv420(
@@ -226,12 +223,12 @@ void ffmpeg_encoder::add(const std::vector<platform::rgb8>& pixels, platform::pi
                   3 * static_cast<std::size_t>(changed.right - changed.left));
   }
   frame->pts = written++;
-  send(frame);
+  send(frame.get());
 }
 
 void ffmpeg_encoder::finish() {
   send(nullptr);
-  int result = av_write_trailer(format);
+  int result = av_write_trailer(format.get());
   if (result < 0) fail("the end", result);
   result = avio_closep(&format->pb);
   if (result < 0) fail("closing", result);

@@ -21,14 +21,17 @@ bool monochrome(std::string_view term) {
 void colours_from(terminal_choice& choice, const char* term_value, const char* colorterm_value) {
   const std::string_view term = term_value ? term_value : "";
   const std::string_view colorterm = colorterm_value ? colorterm_value : "";
-  if (colorterm == "truecolor" || colorterm == "24bit") {
+  // Mended: TERM's word comes first: a terminal whose entry has no colour has none, whatever
+  // COLORTERM (often inherited from the terminal that started this one) says.
+  if (term == "dumb" || monochrome(term)) {
+    choice.colours = colour_depth::none;
+    choice.shows_no_colour = true;
+    choice.why_not = "this terminal (TERM=" + std::string(term) + ") shows no colour";
+  } else if (colorterm == "truecolor" || colorterm == "24bit") {
     choice.colours = colour_depth::direct;
   } else if (term.empty()) {
     choice.colours = colour_depth::none;
     choice.why_not = "TERM is not set, so the terminal's colours are unknown";
-  } else if (term == "dumb" || monochrome(term)) {
-    choice.colours = colour_depth::none;
-    choice.why_not = "the terminal (TERM=" + std::string(term) + ") shows no colour";
   } else if (ends_with(term, "-direct")) {
     choice.colours = colour_depth::direct;
   } else if (term.find("256color") != std::string_view::npos) {
@@ -64,6 +67,7 @@ terminal_choice choose_from_environment(environment_reader read) {
                                      [&](const named_graphics& n) { return n.name == graphics; });
     if (found == std::end(named)) {
       choice.shows = false;
+      choice.bad_setting = true;
       choice.why_not = "KORVAN_TERMINAL_GRAPHICS is '" + std::string(graphics) + "'; it can be " +
                        std::string(graphics_values);
       return choice;
@@ -76,6 +80,7 @@ terminal_choice choose_from_environment(environment_reader read) {
       choice.colours = colour_depth::palette_16;  // asked for a picture: the safest colours
     }
     choice.why_not.clear();
+    choice.shows_no_colour = false;
   }
 
   const char* shapes_value = read("KORVAN_TERMINAL_SHAPES");
@@ -86,6 +91,7 @@ terminal_choice choose_from_environment(environment_reader read) {
     choice.shapes = cell_shapes::halves;
   } else if (!shapes.empty() && shapes != "quadrants") {
     choice.shows = false;
+    choice.bad_setting = true;
     choice.why_not = "KORVAN_TERMINAL_SHAPES is '" + std::string(shapes) + "'; it can be " +
                      std::string(shapes_values);
     return choice;
@@ -95,12 +101,15 @@ terminal_choice choose_from_environment(environment_reader read) {
   return choice;
 }
 
-std::string capability_query(bool ask_pixels) {
+std::string capability_query(const terminal_choice& choice, bool ask_pixels) {
   std::string query;
+  const bool asked_graphics = !choice.graphics_forced;
+  const bool sixel = asked_graphics || choice.forced == terminal_graphics::sixel;
   // A 1x1 image that is only checked, never kept; its answer names the image number.
-  query += "\x1b_Gi=" + std::to_string(image_query_id) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  if (asked_graphics)
+    query += "\x1b_Gi=" + std::to_string(image_query_id) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
   // Sixel terminals that have fewer colour registers than a palette take more on request.
-  query += "\x1b[?1;3;256S";
+  if (sixel) query += "\x1b[?1;3;256S";
   if (ask_pixels) query += "\x1b[14t\x1b[16t";
   query += "\x1b[c";
   return query;
@@ -141,6 +150,24 @@ bool take_answer(terminal_answers& answers, const terminal_key& input) {
       return false;
   }
   return false;
+}
+
+bool plausible_cell(int width, int height) {
+  return width >= 1 && height >= 1 && width <= largest_cell_width && height <= largest_cell_height;
+}
+
+cell_size choose_cell_size(const pane_size& pane, const terminal_answers& answers) {
+  if (pane.columns > 0 && pane.rows > 0) {
+    const int width = pane.pixel_width / pane.columns, height = pane.pixel_height / pane.rows;
+    if (plausible_cell(width, height)) return {width, height};
+  }
+  if (plausible_cell(answers.cell_width, answers.cell_height))
+    return {answers.cell_width, answers.cell_height};
+  if (pane.columns > 0 && pane.rows > 0) {
+    const int width = answers.area_width / pane.columns, height = answers.area_height / pane.rows;
+    if (plausible_cell(width, height)) return {width, height};
+  }
+  return {assumed_cell_width, assumed_cell_height};
 }
 
 terminal_graphics graphics_for(const terminal_choice& choice, const terminal_answers& answers) {

@@ -23,7 +23,9 @@ struct terminal_choice {
   std::string why_not;  // also set for a choice that cannot be understood
   colour_depth colours = colour_depth::direct;
   cell_shapes shapes = cell_shapes::quadrants;
-  bool graphics_forced = false;  // a person chose the graphics; nothing is asked
+  bool shows_no_colour = false;  // TERM names a terminal without colour
+  bool bad_setting = false;      // a KORVAN_TERMINAL_* value is none of its values
+  bool graphics_forced = false;  // a person chose the graphics: only the size is asked
   terminal_graphics forced = terminal_graphics::cells;
 };
 
@@ -38,7 +40,9 @@ terminal_choice choose_from_environment(environment_reader read);
 // image, for sixel a palette of 256 colour registers, the text area's size in pixels
 // (when the system does not know it), and last the primary device attributes, which
 // every terminal answers: when their answer has come, every answer that will come has.
-std::string capability_query(bool ask_pixels);
+// Graphics a person chose are not asked about: for them only the size (and for sixel the
+// registers) and the attributes that end the answers.
+std::string capability_query(const terminal_choice& choice, bool ask_pixels);
 
 // What the terminal answered.
 struct terminal_answers {
@@ -52,6 +56,33 @@ struct terminal_answers {
 
 // Takes one decoded input into the answers; false when it is no answer (a key).
 bool take_answer(terminal_answers& answers, const terminal_key& input);
+
+// Host: what a terminal or the system reports of its size is believed only up to these
+// bounds, far above any real font and screen: anyone who can put bytes into the input can
+// answer the questions, and an absurd size would make pictures of gigabytes.
+constexpr int largest_cell_width = 256, largest_cell_height = 512;
+constexpr int most_columns = 2048, most_rows = 1024;
+// The size of one cell in pixels where nothing tells it.
+constexpr int assumed_cell_width = 10, assumed_cell_height = 20;
+
+// What the system says of the pane (TIOCGWINSZ): its cells, and its pixels or 0.
+struct pane_size {
+  int columns = 0, rows = 0;
+  int pixel_width = 0, pixel_height = 0;
+};
+
+struct cell_size {
+  int width = 0, height = 0;
+  friend bool operator==(const cell_size&, const cell_size&) = default;
+};
+
+// A cell of this size is believed: at least one pixel, at most the largest bounds.
+bool plausible_cell(int width, int height);
+
+// The size of one cell in pixels: the system's pixels over its cells where that is
+// plausible, else the terminal's answer of the cell, else its text area over the cells
+// (pane.columns x pane.rows), else the assumed 10x20.
+cell_size choose_cell_size(const pane_size& pane, const terminal_answers& answers);
 
 // The graphics the terminal gets: the person's choice, else the image protocol where it
 // took the query, else sixel where the attributes name it and a whole palette fits,

@@ -11,8 +11,10 @@ namespace platform {
 namespace {
 
 constexpr char escape = '\x1b';
-// An escape sequence longer than this is no key: it is dropped.
-constexpr std::size_t longest_sequence = 32;
+// An escape sequence longer than this is neither a key nor an answer: it is dropped.
+// Mended: the device attributes of a terminal with many features run past 32 bytes
+// (xterm's as a VT420 has 35), and were dropped as too long.
+constexpr std::size_t longest_sequence = 512;
 // A string sequence (an answer in ESC _ ... ESC \\, ESC P ... or ESC ] ...) longer than
 // this is no answer of ours: it is dropped.
 constexpr std::size_t longest_string = 4096;

@@ -87,16 +87,21 @@ std::string base64(const unsigned char* data, std::size_t size) {
 pixel_layout lay_out_pixels(const pixel_geometry& g) {
   pixel_layout layout;
   if (g.columns <= 0 || g.rows <= 0 || g.cell_width <= 0 || g.cell_height <= 0) return layout;
-  const int width = g.columns * g.cell_width;
-  const int height = (g.rows > 1 ? g.rows - 1 : g.rows) * g.cell_height;
-  if (static_cast<long>(width) * 3 > static_cast<long>(height) * 4) {
-    layout.height = height;
-    layout.width = std::max(1, static_cast<int>(std::lround(height * 4.0 / 3.0)));
+  // Host: sizes in 64 bits, and the picture no larger than largest_picture_*, whatever
+  // size the terminal claims.
+  const std::int64_t width = std::int64_t{g.columns} * g.cell_width;
+  const std::int64_t height = std::int64_t{g.rows > 1 ? g.rows - 1 : g.rows} * g.cell_height;
+  const std::int64_t fit_width = std::min<std::int64_t>(width, largest_picture_width);
+  const std::int64_t fit_height = std::min<std::int64_t>(height, largest_picture_height);
+  if (fit_width * 3 > fit_height * 4) {
+    layout.height = static_cast<int>(fit_height);
+    layout.width = std::max(1, static_cast<int>(std::lround(fit_height * 4.0 / 3.0)));
   } else {
-    layout.width = width;
-    layout.height = std::max(1, static_cast<int>(std::lround(width * 3.0 / 4.0)));
+    layout.width = static_cast<int>(fit_width);
+    layout.height = std::max(1, static_cast<int>(std::lround(fit_width * 3.0 / 4.0)));
   }
-  const int left = (width - layout.width) / 2, top = (height - layout.height) / 2;
+  const int left = static_cast<int>((width - layout.width) / 2);
+  const int top = static_cast<int>((height - layout.height) / 2);
   layout.first_column = left / g.cell_width;
   layout.first_row = top / g.cell_height;
   layout.left = left - layout.first_column * g.cell_width;

@@ -30,6 +30,8 @@ struct pixel_layout {
   // The picture inside the images, in pixels from the first image's top left corner.
   int left = 0, top = 0, width = 0, height = 0;
 };
+// The picture is at most this large: the 4:3 picture that fills a 4K screen's height.
+constexpr int largest_picture_width = 2880, largest_picture_height = 2160;
 pixel_layout lay_out_pixels(const pixel_geometry& geometry);
 
 // An image of palette indices; index `border` (past the frame's palette) is black.

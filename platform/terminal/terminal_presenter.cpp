@@ -54,8 +54,6 @@ constexpr seconds answer_wait{1.0};
 // How long the terminal has to answer the questions of the start: a terminal answers
 // the device attributes at once, and more slowly only over a slow link.
 constexpr seconds question_wait{0.5};
-// The size of a cell in pixels where the terminal does not tell it.
-constexpr int assumed_cell_width = 10, assumed_cell_height = 20;
 
 // Alternate screen, cursor hidden, no automatic wrap, keys reported unambiguously where
 // the terminal can (so that it sends Pause), cleared.
@@ -307,9 +305,11 @@ class terminal_presenter final : public presenter {
     last_time_ = refresh_time;
     if (!terminal.held || lost_) return;
     if (size_changed) take_new_size();
+    // Mended: what the terminal did not take yet goes on at every refresh; only the making
+    // of the next frame waits (before, a frame of 400 KB trickled out over a second).
+    const bool all_out = flush_output();
     const auto now = wall_clock::now();
-    if (now < next_frame_) return;
-    if (!flush_output() || output_backed_up()) return;
+    if (now < next_frame_ || !all_out || output_backed_up()) return;
 
     const view_key current = key_of_view(state, refresh_time);
     if (!clip_note_.empty() && now >= clip_note_until_) drawn_ = false;  // the note goes
@@ -338,7 +338,9 @@ class terminal_presenter final : public presenter {
       quit_ = true;
       services::end_program();
     }
-    if (key_fd_ < 0 || !terminal.held) return;
+    if (!terminal.held) return;
+    flush_output();  // a frame not yet out goes on between refreshes too
+    if (key_fd_ < 0) return;
     if (const std::optional<std::string> line = clips_.poll()) tell_clip(*line);
     if (report_lines_.empty() && services::report_prompted()) show_waiting_report();
     read_input();
@@ -444,17 +446,21 @@ class terminal_presenter final : public presenter {
   void read_size() {
     winsize size{};
     if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      columns_ = size.ws_col;
-      rows_ = size.ws_row;
-      if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row) {
-        cell_width_ = size.ws_xpixel / size.ws_col;
-        cell_height_ = size.ws_ypixel / size.ws_row;
-        pixels_told_ = true;
-      }
+      pane_ = {std::min<int>(size.ws_col, most_columns), std::min<int>(size.ws_row, most_rows),
+               size.ws_xpixel, size.ws_ypixel};
+      // The pixels are the whole pane's, over all its cells, however many are used.
+      pixels_told_ = plausible_cell(size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row);
+      if (pixels_told_) pane_.pixel_width = size.ws_xpixel / size.ws_col * pane_.columns;
+      if (pixels_told_) pane_.pixel_height = size.ws_ypixel / size.ws_row * pane_.rows;
     } else {
-      columns_ = 80;
-      rows_ = 24;
+      pane_ = {80, 24, 0, 0};
+      pixels_told_ = false;
     }
+    columns_ = pane_.columns;
+    rows_ = pane_.rows;
+    const cell_size cell = choose_cell_size(pane_, answers_);
+    cell_width_ = cell.width;
+    cell_height_ = cell.height;
   }
 
   void take_new_size() {
@@ -477,7 +483,7 @@ class terminal_presenter final : public presenter {
     if (answers_fd < 0) return finish_choice({});
 
     terminal.answers_fd = answers_fd;
-    const std::string query = capability_query(need_pixels);
+    const std::string query = capability_query(choice_, need_pixels);
     write_raw(output_fd_, query.data(), query.size());
     terminal_answers answers;
     const auto until =
@@ -501,15 +507,10 @@ class terminal_presenter final : public presenter {
 
   void finish_choice(const terminal_answers& answers) {
     graphics_ = graphics_for(choice_, answers);
-    if (!pixels_told_) {
-      if (answers.cell_width > 0) {
-        cell_width_ = answers.cell_width;
-        cell_height_ = answers.cell_height;
-      } else if (answers.area_width >= columns_ && answers.area_height >= rows_) {
-        cell_width_ = answers.area_width / columns_;
-        cell_height_ = answers.area_height / rows_;
-      }
-    }
+    answers_ = answers;
+    const cell_size cell = choose_cell_size(pane_, answers_);
+    cell_width_ = cell.width;
+    cell_height_ = cell.height;
     if (graphics_ == terminal_graphics::sixel) {
       set_mode_sequences(sixel_enter, sixel_leave);
       write_text(output_fd_, sixel_enter);
@@ -518,13 +519,13 @@ class terminal_presenter final : public presenter {
     }
   }
 
+  // An answer that came after the questions' wait: a size taken as at the start.
   void take_late_answer(const terminal_key& answer) {
-    if (answer.kind == terminal_key::cell_pixels && answer.values.size() == 2 &&
-        answer.values[0] > 0 && answer.values[1] > 0 && !pixels_told_) {
-      cell_height_ = answer.values[0];
-      cell_width_ = answer.values[1];
+    if (answer.kind != terminal_key::cell_pixels && answer.kind != terminal_key::text_area_pixels)
+      return;
+    take_answer(answers_, answer);
+    if (!(choose_cell_size(pane_, answers_) == cell_size{cell_width_, cell_height_}))
       size_changed = 1;
-    }
   }
 
   // Reads what has come in without waiting: keys and answers into `out`.
@@ -702,6 +703,8 @@ class terminal_presenter final : public presenter {
   int columns_ = 80, rows_ = 24;
   int cell_width_ = assumed_cell_width, cell_height_ = assumed_cell_height;
   bool pixels_told_ = false;  // the system knows the cells' size in pixels
+  pane_size pane_;
+  terminal_answers answers_;  // what the terminal told of its size
   cell_grid shown_;
   cell_picture cell_picture_;
   pixel_picture pixel_picture_;
@@ -725,6 +728,12 @@ class terminal_presenter final : public presenter {
 };
 
 }  // namespace
+
+terminal_settings read_terminal_settings() {
+  const terminal_choice choice =
+      choose_from_environment([](const char* name) -> const char* { return std::getenv(name); });
+  return {choice.bad_setting ? choice.why_not : std::string(), choice.shows_no_colour};
+}
 
 std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
   const int output_fd = STDOUT_FILENO;

@@ -67,6 +67,15 @@ struct page_requests {
 };
 page_requests requests;
 machine::dots last_key_time = -1;
+// The run's stop time, for the operation hook and for the clock the page reads.
+std::optional<machine::dots> stop_time;
+
+// Mended: the run stops after the operation that crosses the stop time, as
+// `korvan-record --until` stops, not only at a refresh (a program that ended between the
+// stop time and the next refresh ran on to its end).
+void stop_after_crossing(machine::dots now) {
+  if (stop_time && now >= *stop_time) throw run_stopped{};
+}
 
 void print_to_page(std::string_view text) {
   // The program prints code-page-437 bytes; the page shows Unicode.
@@ -111,6 +120,9 @@ class web_presenter final : public presenter {
       return;
     show_if_changed(state, refresh_time);
   }
+
+  // The start-up screen, before the program's first step, as the recordings take it.
+  void show_start(const display::display_state& state) { show_if_changed(state, 0); }
 
   void pump() override {
     if (requests.stop) end();
@@ -273,6 +285,14 @@ int play_in_page(const program& p, const web_run_settings& settings) {
   web_presenter shown(settings);
   if (settings.presented) keep_last_screens();
   if (settings.presented) page_run_state(static_cast<int>(run_state::playing));
+  // Mended: the page shows the start-up screen from the start (before, a stop time below
+  // one refresh left it no frame at all).
+  if (settings.presented) shown.show_start(display::view());
+  stop_time = settings.until;
+  struct hook_taken_off {
+    ~hook_taken_off() { machine::set_operation_hook(nullptr); }
+  } taken_off;
+  if (stop_time) machine::set_operation_hook(stop_after_crossing);
   int status = -1;
   try {
     if (settings.presented) {
@@ -385,7 +405,10 @@ EMSCRIPTEN_KEEPALIVE void korvan_hide(int hidden) { platform::requests.hidden = 
 // The virtual clock, and when the last key went into the keyboard queue (-1: none yet),
 // in seconds.
 EMSCRIPTEN_KEEPALIVE double korvan_virtual_seconds() {
-  return machine::to_seconds(machine::virtual_now());
+  // A run stopped at its time reads that time, as the recorder's run ends there.
+  const machine::dots now = machine::virtual_now();
+  const auto& stop = platform::stop_time;
+  return machine::to_seconds(stop ? std::min(now, *stop) : now);
 }
 EMSCRIPTEN_KEEPALIVE double korvan_last_key_seconds() {
   return platform::last_key_time < 0 ? -1 : machine::to_seconds(platform::last_key_time);

@@ -38,6 +38,7 @@
 #include "platform/key_mapping.h"
 #include "platform/last_screen.h"
 #include "platform/pacer.h"
+#include "platform/printable.h"
 #include "platform/timeline.h"
 #include "platform/window/look_drawing.h"
 #include "platform/window/screenshot.h"
@@ -365,9 +366,9 @@ class window_presenter final : public presenter {
     const SDL_Rect r = shown_rect();
     try {
       const auto file = save_screenshot(frame_, r.w, r.h, title_, look_.chosen);
-      std::fprintf(stderr, "Screenshot saved as %s\n", file.c_str());
+      std::fprintf(stderr, "Screenshot saved as %s\n", printable(file.string()).c_str());
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Cannot save the screenshot: %s\n", e.what());
+      std::fprintf(stderr, "Cannot save the screenshot: %s\n", printable(e.what()).c_str());
     }
   }
 

@@ -1,7 +1,7 @@
 // Frame for frame against the native build: the page, run unpaced to a virtual time,
 // shows on its canvas exactly the pixels of the last frame that `korvan-record --until`
-// records at that time, on the bundled data and on small data of the test's own; and
-// the single file does the same from file://.
+// records at that time, on the bundled data and on small data of the test's own, its
+// clock standing at that time; and the single file does the same from file://.
 //   node frames_test.mjs SITE NATIVE_BUILD
 import assert from "node:assert/strict";
 import { mkdtempSync, writeFileSync } from "node:fs";
@@ -38,6 +38,9 @@ const cases = [
   ["korvan4", 10, null], ["korvan4", 18, null], ["korvan4", 20.5, null], ["korvan4", 30, null],
   ["korvan5", 2, fixture], ["korvan5", 40, fixture], ["korvan4", 1, fixture],
   ["korvan4", 30, fixture],
+  // The program ends between the time and the next refresh: the stop comes first. A time
+  // below one refresh: the start-up screen.
+  ["korvan4", 20.95, null], ["korvan4", 0.005, null], ["korvan5", 0.005, fixture],
 ];
 
 for (const [program, until, data] of cases) {
@@ -48,6 +51,9 @@ for (const [program, until, data] of cases) {
     const difference = frameDifference(await pageFrame(page),
       recordedFrame(nativeBuild, program, until, { data: data || join(nativeBuild, "data") }));
     assert.equal(difference, null);
+    // The clock stands where the run stopped, never past the time.
+    const seconds = await page.evaluate(() => window.korvanPage.virtualSeconds());
+    assert.ok(seconds <= until, `the clock reads ${seconds} s after a stop at ${until} s`);
     assert.deepEqual(page.problems, []);
     await page.close();
   });
