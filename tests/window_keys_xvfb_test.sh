@@ -233,7 +233,7 @@ else
   title_becomes "$window" "window fixture (motion: exact)" || fail "motion: the title does not say exact"
   xdotool key M
   title_becomes "$window" "window fixture (motion: smooth)" || fail "motion: the title does not say smooth"
-  xdotool key c
+  xdotool key d  # c is the clip key
   sleep 0.3
   xdotool key q
   sleep 0.5
@@ -241,7 +241,7 @@ else
   wait_for_end
   [ "$status" = 0 ] || fail "motion: the fixture ended with '$status'"
   keys=$(grep "^key " "$work/out" | tr -d '\r' | tr '\n' ' ')
-  [ "$keys" = "key 61 key 63 " ] || fail "motion: the program got '$keys', not a and c alone"
+  [ "$keys" = "key 61 key 64 " ] || fail "motion: the program got '$keys', not a and d alone"
 fi
 
 report_checks "the window's keys"
