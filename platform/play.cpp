@@ -194,6 +194,12 @@ std::string help_text(const program& p, const program_guide& guide) {
   text += "Keys of the timeline, in the window and the terminal, never seen by the program:\n" +
           std::string(timeline_keys_help);
   text +=
+      "  c                 a clip: the last 10 seconds of what was shown (never before\n"
+      "                    the start; KORVAN_CLIP_SECONDS to change it), keys and all,\n"
+      "                    as an .mp4 in your videos folder, made by korvan-record\n"
+      "                    while the run goes on; standard error names the file and\n"
+      "                    the korvan-record command that makes the same clip again\n";
+  text +=
       "A jump is the run made again from its start, unseen, up to the moment, with the\n"
       "keys typed before it at their times; a key typed after the moment jumped back to\n"
       "is gone, and the run goes on as the keys left make it. The chapters are the\n"
@@ -217,6 +223,7 @@ std::string help_text(const program& p, const program_guide& guide) {
       "                    skipping or repeating some\n"
       "  KORVAN_DISPLAY_HZ the display's frames a second (as 60 or 59.94) where it\n"
       "                    reports none, or wrongly\n";
+  text += "  KORVAN_CLIP_SECONDS  how long a clip of the c key lasts (default 10)\n";
   text += "\nExit status: 0, whatever happens to the program; 2 when KORVAN_PRESENTER\n";
   text += "cannot be had, KORVAN_LOOK is neither sharp nor vga, KORVAN_MOTION or\n";
   text += "KORVAN_DISPLAY_HZ is not understood, KORVAN_TERMINAL_GRAPHICS or\n";

@@ -87,8 +87,13 @@ void pump_for_the_viewer(presenter* shown) {
 struct unseen_presenter final : presenter {
   std::optional<machine::dots> until;
   presenter* viewer = nullptr;  // the live run's presenter, whose events are read
-  void present(const display::display_state&, machine::dots refresh_time) override {
+  presenter* seen = nullptr;    // handed every refresh (a clip's frames)
+  void present(const display::display_state& state, machine::dots refresh_time) override {
+    if (seen) seen->present(state, refresh_time);
     if (until && refresh_time >= *until) throw unseen_stop{};
+  }
+  void finish(const display::display_state& state) override {
+    if (seen) seen->finish(state);
   }
   void pump() override {
     deliver_due(machine::virtual_now());
@@ -270,11 +275,12 @@ std::string clock_text(machine::dots t) {
 // ---- Unseen runs ------------------------------------------------------------------------
 
 bool run_unseen(const program& p, const key_log& keys, std::optional<machine::dots> until,
-                const run_surroundings& surroundings) {
+                const run_surroundings& surroundings, presenter* seen) {
   start_unseen(p, surroundings);
   if (until && moment_of(*until) == 0) return false;  // the start-up screen
   unseen_presenter unseen;
   if (until) unseen.until = moment_of(*until);
+  unseen.seen = seen;
   const installed_unseen installed;
   install_presenter(&unseen);
   feed_keys(keys);
@@ -527,6 +533,8 @@ bool carry_out() {
 machine::dots moment_on_view() { return live.on_view; }
 const key_log& logged_keys() { return live.keys; }
 const chapter_table& chapters() { return live.table; }
+
+const program* program_on_timeline() { return live.active ? live.p : nullptr; }
 
 std::string timeline_position() {
   if (!live.active || phases_of(*live.p).empty()) return {};

@@ -57,8 +57,11 @@ std::string clock_text(machine::dots t);
 // korvan-record types --key. The machine is left as it stands then: display::view()
 // holds the frame at moment_of(until) when `until` is a refresh. Standard output is
 // dropped. Returns true when the program ended first.
+// With `seen`, every refresh up to the moment of `until` (that one included) and the end
+// are handed to it as they come, unpaced: the page's clip takes its frames so.
 bool run_unseen(const program& p, const key_log& keys, std::optional<machine::dots> until,
-                const run_surroundings& surroundings = {.output_redirected = true});
+                const run_surroundings& surroundings = {.output_redirected = true},
+                presenter* seen = nullptr);
 
 // ---- Chapters ---------------------------------------------------------------------------
 
@@ -145,6 +148,8 @@ bool carry_out();
 // phases (a test's own), whose run is not made to its end for a length.
 std::string timeline_position();
 machine::dots moment_on_view();
+// The program on the timeline (nullptr without one).
+const program* program_on_timeline();
 const key_log& logged_keys();
 const chapter_table& chapters();
 

@@ -3,9 +3,9 @@
 # whatever shows or records the model (platform/, tools/) sits above them all. A folder
 # may include its own headers and those of the folders it lists here, never more; SDL,
 # Xlib, the terminal presenter's, the window's and the browser's headers stay in their
-# own corners (the browser's module in web/ uses the browser's presenter). The model
-# includes no system header but the C++ library's and, in services/, the few of the
-# host's files. It fails closed: a folder that holds sources and has no rule here fails.
+# own corners (the browser's module in web/ uses the browser's presenter, and the
+# recorder's GIF timing, one header of tools/). The model includes no system header but
+# the C++ library's and, in services/, the few of the host's files. It fails closed: a folder that holds sources and has no rule here fails.
 #   layering_test.sh SOURCE_DIR
 set -uo pipefail
 cd "$1"
@@ -23,13 +23,13 @@ rules=(
   "platform/window|platform/|display/|services/|machine/|window_icons.inc"
   "platform/web|platform/|display/|services/|machine/"
   "platform/x11|platform/|display/|services/|machine/"
-  "web|platform/|korvan5/|korvan4/|display/|services/|machine/"
+  "web|web/|platform/|korvan5/|korvan4/|display/|services/|machine/|tools/picture_times\\.h"
   "tools|tools/|platform/|display/|services/|machine/|korvan5/|korvan4/"
   "saver|saver/|platform/|display/|services/|machine/|korvan5/|korvan4/"
   "assets|assets/|tools/|platform/|display/|services/|machine/"
   "packaging|assets/|platform/|display/|services/|machine/"
   # The tests and benchmarks reach every layer and every corner.
-  "tests|tests/|tools/|saver/|platform/|korvan5/|korvan4/|display/|services/|machine/"
+  "tests|tests/|tools/|saver/|web/gif_encoder\\.h|platform/|korvan5/|korvan4/|display/|services/|machine/"
   "tests/fuzz|tests/|tools/|platform/|korvan5/|korvan4/|display/|services/|machine/"
   "tests/precision_rule|display/|services/|machine/"
   "bench|bench/|tools/|platform/|korvan5/|korvan4/|display/|services/|machine/"

@@ -34,6 +34,9 @@ extern "C" {
 #include "platform/monitor_look.h"
 #include "platform/output_file.h"
 #include "platform/presenter.h"
+#include "platform/timeline.h"
+#include "korvan4/korvan4.h"
+#include "korvan5/korvan5.h"
 #include "services/reals.h"
 #include "tools/capture_presenter.h"
 #include "tools/gif_writer.h"
@@ -1131,6 +1134,66 @@ TEST_F(WholeRun, VideoFramesAreTheCapturesOfTheirMoments) {
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) unscaled[y * 320 + x] = source.palette[at(source, x, y)];
     EXPECT_GT(luma_error(k, unscaled), tolerance);
+  }
+}
+
+// A clip of a range is the range of the whole run: for ranges across every phase boundary
+// of both programs on the bundled data, the lossless video of --from A --until B is, frame
+// for frame, the whole run's from the frame at A to the one at B; the GIF of the range
+// lasts from that first frame to B, to its 2 cs tick, and loops for ever; with --gif-once
+// it plays once.
+TEST_F(WholeRun, ARangeIsTheWholeRunsFramesFromItsStartToItsEnd) {
+  const fs::path bundled = fs::path(KORVAN_BUILD_DIR) / "data";
+  const platform::program five{"korvan5", "korvan5", korvan5::identity(), korvan5::run};
+  const platform::program four{"korvan4", "korvan4", korvan4::identity(), korvan4::run};
+  for (const platform::program* p : {&five, &four}) {
+    SCOPED_TRACE(p->name);
+    const fs::path here = fs::current_path();
+    fs::current_path(bundled);
+    const platform::chapter_table table = platform::find_chapters(*p, {});
+    fs::current_path(here);
+    ASSERT_GT(table.chapters.size(), 3u);
+    const std::string common =
+        std::string(p->name) + " --data " + bundled.string() + " --size 64x48 --threads 1";
+    ASSERT_EQ(run_tool(common + " --video whole.mkv").status, 0);
+    for (std::size_t c = 1; c < table.chapters.size(); ++c) {
+      const dots boundary = table.chapters[c].start;
+      const dots from = std::max<dots>(0, boundary - at_seconds(0.25) - 3);
+      // Within the run: after its end the videos hold the last screen (tested on its own).
+      const dots until =
+          std::min(boundary + at_seconds(0.3) + 5, table.length - machine::dots_per_refresh);
+      SCOPED_TRACE(table.chapters[c].name);
+      const std::string range =
+          " --from " + std::to_string(machine::to_seconds(from)) + " --until " +
+          std::to_string(machine::to_seconds(until));
+      ASSERT_EQ(run_tool(common + range + " --video part.mkv --gif part.gif").status, 0);
+      ASSERT_EQ(run_tool(common + range + " --gif once.gif --gif-once").status, 0);
+      // std::to_string keeps six decimals: the times the tool read.
+      const dots read_from = at_seconds(std::stod(std::to_string(machine::to_seconds(from))));
+      const dots read_until = at_seconds(std::stod(std::to_string(machine::to_seconds(until))));
+      const long first = read_from / machine::dots_per_refresh;
+      const long last = read_until / machine::dots_per_refresh;
+      std::set<long> in_part, in_whole;
+      for (long k = 0; k <= last - first; ++k) {
+        in_part.insert(k);
+        in_whole.insert(first + k);
+      }
+      const decoded_video part = decode_video("part.mkv", in_part);
+      const decoded_video whole = decode_video("whole.mkv", in_whole);
+      ASSERT_EQ(part.frames, last - first + 1);
+      for (long k = 0; k <= last - first; ++k)
+        ASSERT_EQ(part.kept.at(k), whole.kept.at(first + k)) << "frame " << k << " of the range";
+      const decoded_gif gif = decode_gif("part.gif");
+      int centiseconds = 0;
+      for (int d : gif.delays) centiseconds += d;
+      // The GIF shows a picture every 2 cs from the range's first frame (the refresh at or
+      // before A), and its last picture lasts to the end of the tick that holds B.
+      EXPECT_NEAR(centiseconds,
+                  machine::to_seconds(read_until - platform::moment_of(read_from)) * 100, 2);
+      EXPECT_NE(read_text("part.gif").find("NETSCAPE2.0"), std::string::npos);
+      EXPECT_EQ(read_text("once.gif").find("NETSCAPE2.0"), std::string::npos);
+      EXPECT_EQ(decode_gif("once.gif").delays, gif.delays);
+    }
   }
 }
 

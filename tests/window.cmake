@@ -31,3 +31,12 @@ if(TMUX_PROGRAM)
       $<TARGET_FILE:window_fixture_program> $<TARGET_FILE:korvan4> ${CMAKE_BINARY_DIR}/data)
   set_tests_properties(window_no_display PROPERTIES TIMEOUT 120)
 endif()
+
+# The clip key in the window: a clip made by korvan-record, the command told, and what
+# the key says without korvan-record or with a full disk.
+if(XVFB_PROGRAM AND XDOTOOL_PROGRAM)
+  add_test(NAME clip_xvfb
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/clip_xvfb_test.sh $<TARGET_FILE:korvan4>
+      ${CMAKE_BINARY_DIR}/data)
+  set_tests_properties(clip_xvfb PROPERTIES TIMEOUT 180)
+endif()

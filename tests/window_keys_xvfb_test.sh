@@ -128,7 +128,8 @@ else
   xdotool key b
   xdotool key Pause
   title_becomes "$window" "window fixture" || fail "keys: the title still says paused"
-  xdotool key c
+  # d: c is the window's clip key.
+  xdotool key d
   sleep 0.3
   xdotool key q
   # The text screen left at the end stays on view until a key: Ctrl+Q is one.
@@ -138,7 +139,7 @@ else
   wait_for_end
   [ "$status" = 0 ] || fail "keys: the fixture ended with '$status'"
   keys=$(grep "^key " "$work/out" | tr -d '\r' | tr '\n' ' ')
-  [ "$keys" = "key 61 key 63 " ] || fail "keys: the program got '$keys', not a and c alone"
+  [ "$keys" = "key 61 key 64 " ] || fail "keys: the program got '$keys', not a and d alone"
   [ "$(grep -c "it is shown sharp" "$work/err")" = 1 ] ||
     fail "keys: v did not say once that the look is sharp here: $(cat "$work/err")"
 fi
@@ -232,7 +233,7 @@ else
   title_becomes "$window" "window fixture (motion: exact)" || fail "motion: the title does not say exact"
   xdotool key M
   title_becomes "$window" "window fixture (motion: smooth)" || fail "motion: the title does not say smooth"
-  xdotool key c
+  xdotool key d  # c is the clip key
   sleep 0.3
   xdotool key q
   sleep 0.5
@@ -240,7 +241,7 @@ else
   wait_for_end
   [ "$status" = 0 ] || fail "motion: the fixture ended with '$status'"
   keys=$(grep "^key " "$work/out" | tr -d '\r' | tr '\n' ' ')
-  [ "$keys" = "key 61 key 63 " ] || fail "motion: the program got '$keys', not a and c alone"
+  [ "$keys" = "key 61 key 64 " ] || fail "motion: the program got '$keys', not a and d alone"
 fi
 
 report_checks "the window's keys"

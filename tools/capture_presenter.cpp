@@ -46,7 +46,7 @@ recorder_outputs make_outputs(const capture_settings& s) {
   if (!s.png_folder.empty() || !s.text_folder.empty())
     made.push_back(make_frame_file_output(s.png_folder, s.text_folder, s.threads));
   if (!s.gif_path.empty())
-    made.push_back(make_gif_output(s.gif_path, s.width, s.height, s.threads, s.look));
+    made.push_back(make_gif_output(s.gif_path, s.width, s.height, s.threads, s.look, !s.gif_once));
   if (!s.still_path.empty())
     made.push_back(make_still_output(s.still_path, s.width, s.height, s.look));
   if (!s.y4m_path.empty())

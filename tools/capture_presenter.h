@@ -26,6 +26,7 @@ struct capture_settings {
   // Outputs; an empty name is not written. Folders are created when missing.
   std::string png_folder, text_folder, gif_path, y4m_path, video_path, still_path;
   int width = 640, height = 480;  // the 4:3 outputs
+  bool gif_once = false;          // a GIF that plays once instead of looping for ever
   // Frame files after every visible change (pixels, palette, text cells or the text
   // cursor differ from the frame captured last), not at each refresh.
   bool every_change = false;

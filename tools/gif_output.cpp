@@ -11,9 +11,10 @@ namespace {
 
 class gif_output final : public recorder_output {
  public:
-  gif_output(const std::string& path, int width, int height, int threads, platform::look look)
+  gif_output(const std::string& path, int width, int height, int threads, platform::look look,
+             bool loop)
       : path(path),
-        writer(path, width, height, threads),
+        writer(path, width, height, threads, loop),
         picture(make_tracked_picture(width, height)),
         look(look) {
     if (look == platform::look::vga) in_look = make_scaled_picture(width, height, look);
@@ -72,8 +73,8 @@ class gif_output final : public recorder_output {
 }  // namespace
 
 std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
-                                                 int threads, platform::look look) {
-  return std::make_unique<gif_output>(path, width, height, threads, look);
+                                                 int threads, platform::look look, bool loop) {
+  return std::make_unique<gif_output>(path, width, height, threads, look, loop);
 }
 
 }  // namespace tools

@@ -231,19 +231,21 @@ void gif_writer::check(int result, const char* what) {
   throw platform::output_failure("cannot write " + file.path() + ": " + what);
 }
 
-gif_writer::gif_writer(const std::string& path, int width_, int height_, int workers)
+gif_writer::gif_writer(const std::string& path, int width_, int height_, int workers, bool loop)
     : file(path), width(width_), height(height_) {
   int error = 0;
   gif = EGifOpen(this, write_bytes, &error);
   if (!gif) throw platform::output_failure("cannot write " + path + ": " + GifErrorString(error));
   EGifSetGifVersion(gif, true);
   check(EGifPutScreenDesc(gif, width, height, 8, 0, nullptr), "screen descriptor");
-  // Loop for ever.
-  check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "loop extension");
-  check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"), "loop extension");
-  const unsigned char loop[3] = {1, 0, 0};
-  check(EGifPutExtensionBlock(gif, 3, loop), "loop extension");
-  check(EGifPutExtensionTrailer(gif), "loop extension");
+  // Loop for ever; without the extension a GIF plays once.
+  if (loop) {
+    check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "loop extension");
+    check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"), "loop extension");
+    const unsigned char for_ever[3] = {1, 0, 0};
+    check(EGifPutExtensionBlock(gif, 3, for_ever), "loop extension");
+    check(EGifPutExtensionTrailer(gif), "loop extension");
+  }
   pool.emplace(workers > 0 ? workers : std::min(host_cores(), 8));
 }
 

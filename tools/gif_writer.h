@@ -23,7 +23,8 @@ namespace tools {
 class gif_writer {
  public:
   // workers: threads that compress pictures, 0 for one per core (up to eight).
-  gif_writer(const std::string& path, int width, int height, int workers = 0);
+  // A GIF that loops for ever, or with loop false one that plays once.
+  gif_writer(const std::string& path, int width, int height, int workers = 0, bool loop = true);
   gif_writer(const gif_writer&) = delete;
   gif_writer& operator=(const gif_writer&) = delete;
   ~gif_writer();

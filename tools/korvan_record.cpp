@@ -53,7 +53,9 @@ void print_help() {
       "\n"
       "  --gif FILE        an animated GIF at the 4:3 size: a picture every 2 centiseconds\n"
       "                    (at most 50 a second, the shortest delay browsers play as\n"
-      "                    written), each the newest refresh at its moment\n"
+      "                    written), each the newest refresh at its moment; it loops for\n"
+      "                    ever\n"
+      "  --gif-once        the GIF plays once and stays on its last picture\n"
       "  --video FILE      a video file at the 4:3 size, the kind chosen by the extension:\n"
       "                      .mp4   H.264 in 4:2:0, which every browser and phone plays\n"
       "                             (x264 preset veryfast, tune animation, CRF 16)\n"
@@ -257,6 +259,8 @@ options parse_options(int argc, char** argv) {
       o.capture.text_folder = name();
     else if (arg == "--gif")
       o.capture.gif_path = name();
+    else if (arg == "--gif-once")
+      o.capture.gif_once = true;
     else if (arg == "--still")
       o.capture.still_path = name();
     else if (arg == "--y4m")
@@ -399,15 +403,24 @@ int record(options& o) {
 
   for (const std::string& line : run.outputs)
     std::fprintf(stderr, "korvan-record: %s\n", platform::printable(line).c_str());
+  // The range recorded, when one was asked for.
+  std::string range;
+  if (o.from || o.until) {
+    char from[32], until[32] = "the end";
+    std::snprintf(from, sizeof from, "%.3f s", machine::to_seconds(o.from.value_or(0)));
+    if (o.until) std::snprintf(until, sizeof until, "%.3f s", machine::to_seconds(*o.until));
+    range = std::string(" (the range ") + from + " to " + until + ")";
+  }
   std::string ending = "stopped by --until, exit status";
   if (!run.stopped)
     ending = reported == 0 ? "the program ended with exit status"
                            : "the program ended with the error report \"" +
                                  std::string(services::error_message(reported)) + "\", exit status";
   std::fprintf(stderr,
-               "korvan-record: %s: %ld frames captured, %.3f virtual seconds in %.2f s (%.1fx "
+               "korvan-record: %s%s: %ld frames captured, %.3f virtual seconds in %.2f s (%.1fx "
                "real time), %s %d\n",
-               o.program.c_str(), run.frames, seconds, wall, speed, ending.c_str(), run.status);
+               o.program.c_str(), range.c_str(), run.frames, seconds, wall, speed, ending.c_str(),
+               run.status);
   return run.status;
 }
 

@@ -61,10 +61,12 @@ using recorder_outputs = std::vector<std::unique_ptr<recorder_output>>;
 std::unique_ptr<recorder_output> make_frame_file_output(const std::string& png_folder,
                                                         const std::string& text_folder,
                                                         int workers);
-// The GIF and the videos are drawn in `look` (platform/monitor_look.h).
+// A GIF that loops for ever, or with loop false plays once; `workers` compress its
+// pictures. The GIF and the videos are drawn in `look` (platform/monitor_look.h).
 std::unique_ptr<recorder_output> make_gif_output(const std::string& path, int width, int height,
                                                  int workers,
-                                                 platform::look look = platform::look::sharp);
+                                                 platform::look look = platform::look::sharp,
+                                                 bool loop = true);
 // One PNG at the 4:3 size of the picture on view at the end.
 std::unique_ptr<recorder_output> make_still_output(const std::string& path, int width, int height,
                                                    platform::look look = platform::look::sharp);

@@ -1,7 +1,8 @@
 // The web build's figures in the system's headless Chromium (KORVAN_BROWSER=firefox: in
 // its Firefox): what a visitor downloads (gzipped), the time from the click on Start to
 // the first picture, the main thread's time per animation frame while a scroller plays
-// in each presentation of motion (Chromium only), and the unpaced speed of both programs
+// in each presentation of motion (Chromium only), a jump, the Clip's GIF, and the
+// unpaced speed of both programs
 // (bench.html). Not a test: it prints figures and their limits.
 //   node web/benchmark.mjs [SITE]      (default build-web/web/site)
 import { readFileSync } from "node:fs";
@@ -111,6 +112,26 @@ try {
     row(`korvan5's scroller, ${look}, ${size}: draw time, 95th percentile`,
       at(0.95).toFixed(2) + " ms", "4 ms", at(0.95) <= 4);
     await screenPage.close();
+  }
+  // The Clip's GIF of the last 10 seconds of a run stopped near each program's end, made
+  // in the page (the first clip of a page makes its second module too; median of 3 pages).
+  for (const [program, end] of [["korvan5", 50], ["korvan4", 20]]) {
+    const first = [], again = [];
+    for (let i = 0; i < 3; ++i) {
+      const page = await startPage(browser, `${server.url}/index.html?program=${program}&t=${end}&end=${end}`);
+      await page.waitForFunction(() => ["ended", "stopped"].includes(window.korvanPage.state), null,
+        { polling: 50, timeout: 60000 });
+      for (const into of [first, again]) {
+        await page.evaluate(() => window.korvanPage.clip());
+        into.push(await page.evaluate(() => window.korvanPage.clipTiming.lastClipMs));
+      }
+      await page.close();
+    }
+    const median = (list) => list.sort((a, b) => a - b)[1];
+    row(`${program}: the Clip's 10-second GIF, the page's first (median of 3)`,
+      median(first).toFixed(0) + " ms", "3000 ms", median(first) <= 3000);
+    row(`${program}: the Clip's 10-second GIF, once more (median of 3)`,
+      median(again).toFixed(0) + " ms", "3000 ms", median(again) <= 3000);
   }
   const page = await browser.newPage();
   await page.goto(`${server.url}/bench.html?repetitions=5`);

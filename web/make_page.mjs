@@ -1,4 +1,4 @@
-// Makes the page from page.html, page.css and page.js beside the module in SITE:
+// Makes the page from page.html, page.css, page_clip.js and page.js beside the module in SITE:
 //   index.html   for a static host: it loads korvan.js, which fetches korvan.wasm
 //   korvan.html  one file with everything in it, which opens from file:// too
 //   bench.html   the benchmark page (docs/benchmarks.md)
@@ -21,7 +21,8 @@ const fill = (moduleScripts) =>
   template
     .replace("/*STYLE*/", () => read(source, "page.css").trim())
     .replace("<!--MODULE-->", () => moduleScripts)
-    .replace("/*PAGE*/", () => inScript(read(source, "page.js").trim()));
+    .replace("/*PAGE*/", () => inScript(read(source, "page_clip.js").trim() + "\n" +
+      read(source, "page.js").trim()));
 
 writeFileSync(join(site, "index.html"), fill('<script src="korvan.js"></script>'));
 

@@ -55,6 +55,7 @@
   let module = null;
   let run = null;         // the promise of the run in progress
   let runProgram = null;  // its program
+  let runFolder = "/data";  // and the folder of its data
   let runState = "idle";
   let drawPending = false;
   // When the visitor pressed Start, and when the first frame, and the first frame with
@@ -336,6 +337,7 @@
       return;
     }
     runProgram = program;
+    runFolder = folder;
     runState = "playing";
     startButton.textContent = "Start again";
     timelineShown = null;
@@ -377,22 +379,25 @@
 
   function twoDigits(n) { return String(n).padStart(2, "0"); }
 
-  function saveScreenshot() {
-    if (!frame.width) return;
-    draw();
+  // Downloads the file as PROGRAM-YYYYMMDD-HHMMSS.EXTENSION and returns that name.
+  function download(blob, extension) {
     const now = new Date();
     const stamp = `${now.getFullYear()}${twoDigits(now.getMonth() + 1)}${twoDigits(now.getDate())}-` +
       `${twoDigits(now.getHours())}${twoDigits(now.getMinutes())}${twoDigits(now.getSeconds())}`;
-    screen.toBlob((blob) => {
-      if (!blob) return;
-      const link = document.createElement("a");
-      link.href = URL.createObjectURL(blob);
-      link.download = `${runProgram || chosenProgram()}-${stamp}.png`;
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    }, "image/png");
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = `${runProgram || chosenProgram()}-${stamp}.${extension}`;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    return link.download;
+  }
+
+  function saveScreenshot() {
+    if (!frame.width) return;
+    draw();
+    screen.toBlob((blob) => { if (blob) download(blob, "png"); }, "image/png");
   }
 
   // A field to type in keeps its keys; everywhere else on the page they reach the run.
@@ -490,10 +495,8 @@
     module._korvan_timeline_button(action);
   }
 
-  // The address of this moment: t=, and with a range from the moment linked before, end=.
-  function linkToMoment(range) {
-    const now = timelineNow();
-    if (!now) return null;
+  // The address of the moment t (seconds of a refresh), and with end, of the range to it.
+  function rangeAddress(t, end) {
     const url = new URL(location.href);
     url.search = "";
     for (const [name, value] of params)
@@ -501,15 +504,19 @@
     url.searchParams.set("program", runProgram || chosenProgram());
     // Milliseconds rounded up: the same refresh (1/70 s) when the address is opened.
     const inAddress = (seconds) => (Math.ceil(seconds * 1000 - 1e-6) / 1000).toFixed(3);
-    const at = inAddress(now.onView);
-    if (range && linkedBefore !== null && linkedBefore < now.onView) {
-      url.searchParams.set("t", inAddress(linkedBefore));
-      url.searchParams.set("end", at);
-    } else {
-      url.searchParams.set("t", at);
-    }
-    linkedBefore = now.onView;
+    url.searchParams.set("t", inAddress(t));
+    if (end !== undefined) url.searchParams.set("end", inAddress(end));
     return url.href;
+  }
+
+  // The address of this moment: t=, and with a range from the moment linked before, end=.
+  function linkToMoment(range) {
+    const now = timelineNow();
+    if (!now) return null;
+    const address = range && linkedBefore !== null && linkedBefore < now.onView
+      ? rangeAddress(linkedBefore, now.onView) : rangeAddress(now.onView);
+    linkedBefore = now.onView;
+    return address;
   }
 
   seek.addEventListener("input", () => { seeking = true; });
@@ -529,6 +536,17 @@
     else
       status.textContent = address;
   });
+
+  // ---- The clip (page_clip.js) --------------------------------------------------------
+
+  const clips = korvanClip({
+    module: () => (module && runState !== "idle" ? module : null),
+    program: () => runProgram, folder: () => runFolder,
+    wasmBinary: () => options.wasmBinary,
+    rangeAddress, download,
+    tell: (text) => { status.textContent = text; },
+  });
+  $("clip").addEventListener("click", () => { clips.clip(); screen.focus(); });
 
   // ---- Wiring ------------------------------------------------------------------------
 
@@ -588,6 +606,16 @@
     timeline: timelineNow,
     seek: seekTo,
     link: (range) => linkToMoment(range),
+    // The Clip without its download: its link, and its GIF as base64.
+    async clip() {
+      const made = await clips.make();
+      if (!made) return null;
+      let text = "";
+      for (let i = 0; i < made.gif.length; i += 0x8000)
+        text += String.fromCharCode.apply(null, made.gif.subarray(i, i + 0x8000));
+      return { link: made.link, gif: btoa(text), from: made.from, until: made.until, keys: made.keys };
+    },
+    clipTiming: clips.timing,
     // The frame's pixels at its native size, RGBA, as base64.
     frame() {
       const pixels = frameContext.getImageData(0, 0, frame.width, frame.height).data;

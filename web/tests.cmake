@@ -6,6 +6,10 @@
 #   terminal_*_test, window_*_test           the terminal presenter and the window
 #   saver_test                               korvan-saver (Xlib, the window, the terminal)
 #   record_test, record_*_test               the capture tool (libpng, giflib, FFmpeg)
+#   clip_test                                the clip key's child process
+#   gif_encoder_test                         the page's GIF encoder read back by giflib,
+#                                            natively; the page's clip has
+#                                            web/tests/clip_test.mjs
 #   assets_test                              the data generator, a native tool, and the
 #                                            PNGs it writes (libpng)
 #   data_folder_test                         the native executables' own data folder
@@ -20,13 +24,13 @@
 #                                            timeline has web/tests/timeline_test.mjs
 # Single tests that need another process or a thread skip themselves on the web, saying
 # why.
-set(not_on_the_web assets_test data_folder_test faults_test key_mapping_test redirection_test screenshot_test
-  timeline_test)
+set(not_on_the_web assets_test data_folder_test faults_test gif_encoder_test key_mapping_test
+  redirection_test screenshot_test timeline_test)
 file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
   ${CMAKE_SOURCE_DIR}/web/tests/*_test.cpp)
 foreach(source ${test_sources})
   get_filename_component(name ${source} NAME_WE)
-  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window|record|saver)_")
+  if(name IN_LIST not_on_the_web OR name MATCHES "^(terminal|window|record|saver|clip)_")
     continue()
   endif()
   add_executable(${name} ${source})
@@ -46,7 +50,7 @@ endforeach()
 set(site ${CMAKE_BINARY_DIR}/web/site)
 add_test(NAME web_download_budget
   COMMAND ${KORVAN_NODE} ${CMAKE_SOURCE_DIR}/web/tests/budget_test.mjs ${site})
-set(browser_tests frames play look timeline player)
+set(browser_tests frames play look timeline clip player)
 find_program(KORVAN_CHROMIUM NAMES chromium chromium-browser google-chrome)
 find_program(KORVAN_FIREFOX NAMES firefox-esr firefox)
 set(browsers)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "machine/keyboard_queue.h"
+#include "platform/clip.h"
 #include "platform/frame_render.h"
 #include "platform/frame_view.h"
 #include "platform/last_screen.h"
@@ -288,6 +289,7 @@ class terminal_presenter final : public presenter {
 
   ~terminal_presenter() override {
     leave(nullptr);
+    tell_after();
     {
       const signals_held hold;
       for (auto it = previous_signals_.rbegin(); it != previous_signals_.rend(); ++it)
@@ -310,6 +312,7 @@ class terminal_presenter final : public presenter {
     if (now < next_frame_ || !all_out || output_backed_up()) return;
 
     const view_key current = key_of_view(state, refresh_time);
+    if (!clip_note_.empty() && now >= clip_note_until_) drawn_ = false;  // the note goes
     if (drawn_ && current == drawn_key_ && shown_.columns == columns_ && shown_.rows == rows_)
       return;
     const double work_began = thread_seconds();
@@ -338,6 +341,7 @@ class terminal_presenter final : public presenter {
     if (!terminal.held) return;
     flush_output();  // a frame not yet out goes on between refreshes too
     if (key_fd_ < 0) return;
+    if (const std::optional<std::string> line = clips_.poll()) tell_clip(*line);
     if (report_lines_.empty() && services::report_prompted()) show_waiting_report();
     read_input();
     if (keys_.empty()) return;
@@ -356,12 +360,16 @@ class terminal_presenter final : public presenter {
           stop_as_ctrl_z();
           break;
         case terminal_key::key:
-          // The timeline's keys are the presenter's; a full queue drops a key, as the PC's did.
-          if (const timeline_action action = timeline_action_of(key.key_string, false);
-              action != timeline_action::none)
+          // The timeline's keys and the clip key are the presenter's; a full queue drops a
+          // key, as the PC's did.
+          if (key.key_string == "c") {
+            tell_clip(clips_.clip_now());
+          } else if (const timeline_action action = timeline_action_of(key.key_string, false);
+                     action != timeline_action::none) {
             ask(action, false);
-          else
+          } else {
             type_key(key.key_string);
+          }
           break;
         default:
           take_late_answer(key);
@@ -374,6 +382,14 @@ class terminal_presenter final : public presenter {
   // The screen the program left stays as text in the terminal, unless the viewer quit.
   void finish(const display::display_state& state) override {
     leave(quit_ ? &state : &screen_after_end(state));
+    tell_after();
+  }
+
+  // What was told while the terminal was held, on standard error after it.
+  void tell_after() {
+    if (told_after_.empty()) return;
+    std::fputs(told_after_.c_str(), stderr);
+    told_after_.clear();
   }
 
   void show_moment(const display::display_state& state, machine::dots time, bool paused) override {
@@ -409,6 +425,7 @@ class terminal_presenter final : public presenter {
     }
     if (!report_lines_.empty()) put_bottom_lines(next, report_lines_, colours_, false);
     limit_colours(next, colours_);
+    put_clip_note(next);
     const bool whole = shown_.columns != next.columns || shown_.rows != next.rows;
     out += frame_changes(shown_, next, colours_);
     shown_ = std::move(next);
@@ -551,13 +568,38 @@ class terminal_presenter final : public presenter {
         if (input.kind == terminal_key::pause) return false;
         // Stopped while paused: taken again, the screen and the line are drawn anew.
         if (input.kind == terminal_key::suspend) kill(0, SIGTSTP);
-        if (input.kind == terminal_key::key) ask(timeline_action_of(input.key_string, true), true);
+        if (input.kind == terminal_key::key && input.key_string == "c") {
+          tell_clip(clips_.clip_now());
+          show_pause_line();
+        } else if (input.kind == terminal_key::key) {
+          ask(timeline_action_of(input.key_string, true), true);
+        }
         take_late_answer(input);
       }
       // A step or a jump on leaves the pause; the moment comes back paused.
       return !carry_out();
     });
     drawn_ = false;  // the line goes at the next frame
+  }
+
+  // A clip's line: on standard error once the terminal is given back, and across the
+  // bottom row for a moment.
+  void tell_clip(const std::string& line) {
+    told_after_ += line + "\n";
+    clip_note_ = clip_note(line);
+    clip_note_until_ = wall_clock::now() +
+                       std::chrono::duration_cast<wall_clock::duration>(seconds(clip_note_seconds));
+    drawn_ = false;
+  }
+
+  // The clip's note over the bottom row of the cells, while it lasts.
+  void put_clip_note(cell_grid& grid) {
+    if (clip_note_.empty()) return;
+    if (wall_clock::now() >= clip_note_until_) {
+      clip_note_.clear();
+      return;
+    }
+    put_bottom_lines(grid, {" " + clip_note_ + " "}, colours_, false);
   }
 
   // Host: Ctrl+Z, which the raw modes deliver as a byte: the process group stops as the
@@ -578,8 +620,7 @@ class terminal_presenter final : public presenter {
     if (lost_ || rows_ <= 0) return;
     cell_grid with_line =
         shown_.columns == columns_ && shown_.rows == rows_ ? shown_ : blank_grid(columns_, rows_);
-    const std::string text = pause_line_text(columns_);
-    put_bottom_lines(with_line, {text}, colours_, true);
+    put_bottom_lines(with_line, {pause_line_text(columns_)}, colours_, true);
     send_now(frame_changes(shown_, with_line, colours_));
     shown_ = std::move(with_line);
   }
@@ -669,6 +710,9 @@ class terminal_presenter final : public presenter {
   pixel_picture pixel_picture_;
   bool pixels_shown_ = false;
   bool drawn_ = false;
+  clip_maker clips_;
+  std::string told_after_, clip_note_;
+  wall_clock::time_point clip_note_until_{};
   view_key drawn_key_{};
   const display::display_state* last_state_ = nullptr;
   machine::dots last_time_ = 0;

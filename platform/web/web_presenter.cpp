@@ -176,7 +176,8 @@ class web_presenter final : public presenter {
       return;
     }
     // The screen the program left stays on view, its cursor blinking, until a key puts
-    // back the start-up screen; then that stays, as the PC's screen kept it.
+    // back the start-up screen; then that stays, as the PC's screen kept it. A jump back
+    // from it makes the run again.
     const display::display_state* on_view = &screen_after_end(restored);
     show_if_changed(*on_view, end);
     page_run_state(static_cast<int>(on_view == &restored ? run_state::closed : run_state::ended));

@@ -1,51 +1,18 @@
 #include "platform/window/screenshot.h"
 
 #include <png.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "platform/output_file.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 namespace {
-
-std::filesystem::path home_folder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
-  return ".";
-}
-
-// The value of XDG_PICTURES_DIR in a user-dirs.dirs file: a shell assignment of a
-// quoted path, either absolute or starting with $HOME.
-std::filesystem::path pictures_from_user_dirs(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string key = "XDG_PICTURES_DIR=";
-    const std::size_t at = line.find_first_not_of(" \t");
-    if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
-    std::string value = line.substr(at + key.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      value = value.substr(1, value.size() - 2);
-    }
-    if (value.rfind("$HOME", 0) == 0) {
-      std::string rest = value.substr(5);
-      while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-      return rest.empty() ? home_folder() : home_folder() / rest;
-    }
-    if (!value.empty() && value[0] == '/') return value;
-  }
-  return {};
-}
 
 void append_bytes(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
@@ -56,16 +23,7 @@ void no_flush(png_structp) {}
 
 }  // namespace
 
-std::filesystem::path pictures_folder() {
-  if (const char* set = std::getenv("XDG_PICTURES_DIR"); set && set[0] == '/') return set;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::filesystem::path config_folder =
-      config && config[0] == '/' ? std::filesystem::path(config) : home_folder() / ".config";
-  std::filesystem::path named = pictures_from_user_dirs(config_folder / "user-dirs.dirs");
-  // The folder of the home itself is what user-dirs.dirs names for a disabled entry.
-  if (!named.empty() && named != home_folder()) return named;
-  return home_folder() / "Pictures";
-}
+std::filesystem::path pictures_folder() { return user_folder("PICTURES", "Pictures"); }
 
 void write_rgb_png(const std::filesystem::path& file, const std::vector<rgb8>& pixels, int width,
                    int height) {
@@ -104,16 +62,7 @@ std::filesystem::path save_screenshot(const native_frame& frame, int width, int 
                                       std::string_view name, look shown) {
   const std::filesystem::path folder = pictures_folder();
   std::filesystem::create_directories(folder);
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = std::string(name) + "-" + stamp;
-  std::filesystem::path file = folder / (base + ".png");
-  for (int n = 2; std::filesystem::exists(file); ++n) {
-    file = folder / (base + "-" + std::to_string(n) + ".png");
-  }
+  const std::filesystem::path file = dated_file_name(folder, name, ".png");
   write_rgb_png(file, scale_in_look(frame, width, height, shown), width, height);
   return file;
 }

@@ -39,6 +39,7 @@
 #include <string>
 
 #include "machine/keyboard_queue.h"
+#include "platform/clip.h"
 #include "platform/frame_render.h"
 #include "platform/frame_view.h"
 #include "platform/key_mapping.h"
@@ -124,6 +125,7 @@ class window_presenter final : public presenter {
     last_poll_ = now;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, false);
+    look_for_clip();
     carry_out();
   }
 
@@ -302,7 +304,9 @@ class window_presenter final : public presenter {
         const std::vector<std::string> keys = key_strings_of_text(event.text.text);
         if (finishing) return !keys.empty();
         for (const std::string& key : keys) {
-          if (paused_)
+          if (key == "c")
+            clip();  // the clip key, never the program's
+          else if (paused_)
             ask(timeline_action_of(key, true), true);  // ',' and '.' step
           else
             type_key(key);
@@ -343,12 +347,28 @@ class window_presenter final : public presenter {
       if (interrupted) end();
       SDL_Event event;
       while (paused_ && SDL_PollEvent(&event)) handle(event, false);
+      look_for_clip();
       // A step or a jump on leaves the pause; the moment comes back paused.
       if (carry_out()) paused_ = false;
       if (paused_) SDL_Delay(20);
       return paused_;
     });
     paused_ = false;
+    show_position(true);
+  }
+
+  // The clip key: the last seconds of the run on view, made by a korvan-record of its
+  // own (platform/clip.h) while the run goes on; its line on standard error and for a
+  // moment in the title.
+  void clip() { tell_clip(clips_.clip_now()); }
+  void look_for_clip() {
+    if (const std::optional<std::string> line = clips_.poll()) tell_clip(*line);
+  }
+  void tell_clip(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    clip_note_ = clip_note(line);
+    clip_note_until_ = wall_clock::now() +
+                       std::chrono::duration_cast<wall_clock::duration>(seconds(clip_note_seconds));
     show_position(true);
   }
 
@@ -360,10 +380,14 @@ class window_presenter final : public presenter {
     last_title_ = wall;
     const std::string position = timeline_position();
     // A report that waits for its key, and the end, say so alone.
-    if (report_said_ || ended_) return SDL_SetWindowTitle(window_, title_now().c_str());
     std::string title = title_now();
-    if (paused_) title += " (paused: Pause or Ctrl+P goes on; , and . step)";
-    if (!position.empty()) title += "  " + position;
+    if (!report_said_ && !ended_) {
+      if (paused_) title += " (paused: Pause or Ctrl+P goes on; , and . step)";
+      if (!position.empty()) title += "  " + position;
+      if (wall < clip_note_until_) title += "  " + clip_note_;
+    }
+    if (title == shown_title_) return;
+    shown_title_ = title;
     SDL_SetWindowTitle(window_, title.c_str());
   }
 
@@ -477,6 +501,9 @@ class window_presenter final : public presenter {
 
   SDL_Window* window_;
   std::string title_;
+  clip_maker clips_;
+  std::string clip_note_;
+  wall_clock::time_point clip_note_until_{};
   texture_drawing textures_;
   surface_scaler scaler_;
   look_drawing look_;
@@ -494,6 +521,7 @@ class window_presenter final : public presenter {
   bool noted_ = false;
   pace pace_;
   wall_clock::time_point last_shown_{}, last_poll_{}, last_title_{};
+  std::string shown_title_;
 
   native_frame frame_;
   bool shown_ = false, redraw_ = false, fullscreen_ = false, closed_ = false, paused_ = false;
