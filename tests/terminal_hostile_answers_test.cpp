@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/terminal_child.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -66,25 +68,11 @@ run_result run_with(const hostile_case& c) {
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
   const pid_t child = fork();
   if (child == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (slave > 2) close(slave);
-    close(master);
     if (address_space_limited) {
       const rlimit limit{address_space, address_space};
       setrlimit(RLIMIT_AS, &limit);
     }
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("KORVAN_TERMINAL_GRAPHICS");
-    unsetenv("KORVAN_PRESENTER");
-    setenv("TERM", "xterm-256color", 1);
-    setenv("COLORTERM", "truecolor", 1);
-    execl(fixture.c_str(), fixture.c_str(), "still", "30", static_cast<char*>(nullptr));
-    _exit(127);
+    terminal_child::exec_still_fixture(fixture, master, slave);
   }
   close(slave);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);

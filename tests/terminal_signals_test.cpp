@@ -17,6 +17,8 @@
 #include <random>
 #include <string>
 
+#include "tests/terminal_child.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -49,22 +51,7 @@ run_result run_once(int signal_number, std::chrono::microseconds delay) {
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
   tcgetattr(slave, &result.before);
   const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (slave > 2) close(slave);
-    close(master);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("KORVAN_TERMINAL_GRAPHICS");
-    setenv("TERM", "xterm-256color", 1);
-    setenv("COLORTERM", "truecolor", 1);
-    execl(fixture.c_str(), fixture.c_str(), "still", "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (child == 0) terminal_child::exec_still_fixture(fixture, master, slave);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   const auto started = clock_type::now();
   bool signalled = false, answered = false;
