@@ -26,6 +26,10 @@ constexpr double softening_dots = 0.6;
 constexpr double glow_reach = 6;
 // How much more the beams may give where a bright colour clips.
 constexpr double bright_gain = 1.06;
+// Up to this many blend weights across, each weight's blends are made once per source
+// pixel and the columns copied from them; more (sizes without a short period), each
+// blend column is mixed itself.
+constexpr std::size_t max_pooled_weights = 8;
 
 double half_height(int value) {
   return dark_half_height + (bright_half_height - dark_half_height) * value / 255.0;
@@ -136,9 +140,9 @@ void plan_rows(monitor_look& m) {
 
 // The glow of a changed line across: a triangle of the glow's radius over each
 // component, as two running boxes of r + 1 pixels (1, 2, ..., r + 1, ..., 2, 1).
-void glow_across_line(monitor_look& m, const native_frame& frame, int line) {
+void glow_across_line(monitor_look& m, int line) {
   const int w = m.source_width, r = m.glow_radius_across;
-  const std::uint8_t* in = frame.indices.data() + static_cast<std::size_t>(line) * w;
+  const rgb8* in = m.colours.data() + static_cast<std::size_t>(line) * w;
   std::uint16_t* out = m.glow_across_sums.data() + static_cast<std::size_t>(line) * w * 3;
   const int padded = w + 2 * r;
   std::vector<std::uint32_t>& first = m.glow_scratch;
@@ -148,11 +152,11 @@ void glow_across_line(monitor_look& m, const native_frame& frame, int line) {
   for (int x = 0; x < padded; ++x) {
     const int entering = x, leaving = x - r - 1;
     if (entering < w) {
-      const rgb8 c = frame.palette[in[entering]];
+      const rgb8 c = in[entering];
       box[0] += c.red, box[1] += c.green, box[2] += c.blue;
     }
     if (leaving >= 0 && leaving < w) {
-      const rgb8 c = frame.palette[in[leaving]];
+      const rgb8 c = in[leaving];
       box[0] -= c.red, box[1] -= c.green, box[2] -= c.blue;
     }
     for (int k = 0; k < 3; ++k) first[x * 3 + k] = box[k];
@@ -170,123 +174,135 @@ void glow_across_line(monitor_look& m, const native_frame& frame, int line) {
   }
 }
 
-// The glow of one source line down, per source pixel in the layout's byte order (the
-// light's): it joins the beams' light before the row is spread across, so it costs
-// nothing per output pixel. The alpha byte is 255, which the sum saturates.
-// Returns whether the line's glow changed.
-bool glow_line(monitor_look& m, int line, std::vector<std::uint8_t>& scratch) {
-  const int w = m.source_width, r = m.glow_radius_down;
-  scratch.assign(static_cast<std::size_t>(w) * 3, 0);
-  std::vector<std::uint32_t> sum(static_cast<std::size_t>(w) * 3, 0);
+// The glow of one source line down over the source pixels [from, to), the only ones
+// whose glow can have changed, per pixel in the layout's byte order (the light's): it
+// joins the beams' light before the row is spread across, so it costs nothing per output
+// pixel. The alpha byte is 255, which the sum saturates. Marks the pixels whose glow
+// changed and returns whether any did.
+bool glow_line(monitor_look& m, int line, int from, int to) {
+  const int w = m.source_width, r = m.glow_radius_down, count = (to - from) * 3;
+  std::vector<std::uint32_t>& sum = m.glow_sum;
+  sum.assign(static_cast<std::size_t>(count), 0);
   for (int j = std::max(0, line - r); j <= std::min(m.source_height - 1, line + r); ++j) {
     const std::uint32_t weight = static_cast<std::uint32_t>(r + 1 - std::abs(j - line));
-    const std::uint16_t* in = m.glow_across_sums.data() + static_cast<std::size_t>(j) * w * 3;
-    for (int i = 0; i < w * 3; ++i) sum[i] += weight * in[i];
+    const std::uint16_t* in =
+        m.glow_across_sums.data() + (static_cast<std::size_t>(j) * w + from) * 3;
+    std::uint32_t* to_sum = sum.data();
+    for (int i = 0; i < count; ++i) to_sum[i] += weight * in[i];
   }
-  for (int i = 0; i < w * 3; ++i)
-    scratch[i] = static_cast<std::uint8_t>(
-        std::min<std::uint64_t>(255, (sum[i] * m.glow_multiplier + (1ull << 31)) >> 32));
   const pixel_layout& l = m.layout;
-  std::uint8_t* out = m.glow_rows.data() + static_cast<std::size_t>(line) * w * 4;
-  bool changed = false;
-  for (int x = 0; x < w; ++x, out += 4) {
-    std::uint8_t glow[4] = {out[0], out[1], out[2], out[3]};
-    glow[l.red] = scratch[x * 3];
-    glow[l.green] = scratch[x * 3 + 1];
-    glow[l.blue] = scratch[x * 3 + 2];
+  const std::uint64_t multiplier = m.glow_multiplier;
+  const int offsets[3] = {l.red, l.green, l.blue};
+  std::uint8_t* row = m.glow_rows.data() + static_cast<std::size_t>(line) * w * 4;
+  std::uint8_t* changed = m.glow_pixel_changed.data() + static_cast<std::size_t>(line) * w;
+  std::memset(changed, 0, static_cast<std::size_t>(w));
+  bool any = false;
+  for (int x = from; x < to; ++x) {
+    std::uint8_t glow[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 3; ++k)
+      glow[offsets[k]] = static_cast<std::uint8_t>(std::min<std::uint64_t>(
+          255, (sum[(x - from) * 3 + k] * multiplier + (1ull << 31)) >> 32));
     if (l.alpha >= 0) glow[l.alpha] = 255;
-    if (std::memcmp(out, glow, 4) != 0) {
-      std::memcpy(out, glow, 4);
-      changed = true;
-    }
+    std::uint32_t word, was;
+    std::memcpy(&word, glow, 4);
+    std::uint8_t* at = row + static_cast<std::size_t>(x) * 4;
+    std::memcpy(&was, at, 4);
+    if (word == was) continue;
+    std::memcpy(at, &word, 4);
+    changed[x] = 1;
+    any = true;
   }
-  return changed;
+  return any;
 }
 
-// A row's light, 4 bytes per source pixel, across the shown width: copies of a pixel,
-// blends at its soft edges; `bytes` of each word go out.
+// The four bytes of each of `count` words of a blended with the word after it by the
+// weight w (0 to 256), rounded: mix4 byte by byte, which vectorizes.
+void blend_with_next(const std::uint8_t* __restrict a, std::uint8_t* __restrict out, int count,
+                     unsigned w) {
+  const unsigned keep = 256 - w;
+  for (int i = 0; i < count * 4; ++i)
+    out[i] = static_cast<std::uint8_t>((a[i] * keep + a[i + 4] * w + 0x80) >> 8);
+}
+
+// The columns [from, to) of a row from its light (the pool's first source_width words,
+// made for every source pixel these columns read). Where the plan has few blend weights,
+// each weight's blends of the pixels [first, last) with the next were made in the pool
+// and each column is a copy of one word of it; else each blend column is mixed itself.
+// `bytes` of each word go out.
 template <std::size_t bytes>
-void fill_pixels(std::uint8_t* out, int columns, std::uint32_t value) {
-  if constexpr (bytes == 4) {
-    std::uint32_t* words = reinterpret_cast<std::uint32_t*>(out);
-    std::fill(words, words + columns, value);
-  } else {
-    for (int i = 0; i < columns; ++i, out += bytes) std::memcpy(out, &value, bytes);
+void spread(const monitor_look& m, int from, int to, std::uint8_t* __restrict out) {
+  const std::uint32_t* pool = m.pool.data();
+  if (!m.gather.empty()) {
+    const std::uint32_t* gather = m.gather.data();
+    for (int x = from; x < to; ++x) std::memcpy(out + x * bytes, pool + gather[x], bytes);
+    return;
+  }
+  const monitor_look::column* across = m.across.data();
+  for (int x = from; x < to; ++x) {
+    const monitor_look::column& c = across[x];
+    const std::uint32_t v =
+        c.weight == 0 ? pool[c.first] : mix4(pool[c.first], pool[c.second], c.weight);
+    std::memcpy(out + x * bytes, &v, bytes);
   }
 }
 
-// A row's light, 4 bytes per source pixel, across the shown width: a run of pixels of one
-// light is one fill up to the soft edge where the light changes, and only that edge's
-// columns are blends. `bytes` of each word go out.
-template <std::size_t bytes>
-void spread(const monitor_look& m, const std::uint8_t* source, std::uint8_t* out) {
-  const int w = m.source_width, shown_width = m.shown.right - m.shown.left;
-  const auto light_of = [&](int p) {
-    std::uint32_t v;
-    std::memcpy(&v, source + p * 4, 4);
-    return v;
-  };
-  int x = 0;
-  for (int p = 0; p < w;) {
-    const std::uint32_t v = light_of(p);
-    int q = p;
-    while (q + 1 < w && light_of(q + 1) == v) ++q;
-    const int fill_end = q + 1 < w ? m.edge_begin[q] : shown_width;
-    fill_pixels<bytes>(out + static_cast<std::size_t>(x) * bytes, fill_end - x, v);
-    x = fill_end;
-    if (q + 1 < w) {
-      const std::uint32_t next = light_of(q + 1);
-      for (; x < m.edge_end[q]; ++x) {
-        const std::uint32_t blended = mix4(v, next, m.across[x].weight);
-        std::memcpy(out + static_cast<std::size_t>(x) * bytes, &blended, bytes);
-      }
-    }
-    p = q + 1;
-  }
-}
-
-// One output row: the light both scanlines give each source pixel, through the row's
-// tables (a run of equal pixels looked up once), spread across the shown width with
-// the beam's soft edges, and the glow added.
-void draw_row(const monitor_look& m, const native_frame& frame, const monitor_look::row& r,
-              std::vector<std::uint8_t>& light, std::uint8_t* out) {
+// The source pixels [first, end) of one output row whose light changed, drawn again: the
+// light both scanlines give each pixel (and the neighbours its blends reach) through the
+// row's tables, the glow added, spread across the columns those pixels reach.
+void draw_row_part(monitor_look& m, const monitor_look::row& r, int first, int end,
+                   std::uint8_t* out) {
   const pixel_layout& l = m.layout;
-  const int w = frame.width;
-  static const std::uint8_t black[] = {0, 0, 0};
+  const int w = m.source_width;
+  const int lit_first = std::max(0, first - 1), lit_end = std::min(w, end + 1);
   const std::uint8_t* upper_light = m.tables[r.upper_table].data();
   const std::uint8_t* lower_light = m.tables[r.lower_table].data();
-  const std::uint8_t* upper =
-      r.upper_line >= 0 ? frame.indices.data() + static_cast<std::size_t>(r.upper_line) * w
-                        : nullptr;
-  const std::uint8_t* lower =
-      r.lower_line >= 0 ? frame.indices.data() + static_cast<std::size_t>(r.lower_line) * w
-                        : nullptr;
-  const rgb8* palette = frame.palette.data();
+  // A missing scanline is a black one: every table gives 0 for 0.
+  const rgb8* black = m.black_line.data();
+  const rgb8* upper =
+      r.upper_line >= 0 ? m.colours.data() + static_cast<std::size_t>(r.upper_line) * w : black;
+  const rgb8* lower =
+      r.lower_line >= 0 ? m.colours.data() + static_cast<std::size_t>(r.lower_line) * w : black;
   const std::uint8_t* glow = m.glow_rows.data() + static_cast<std::size_t>(r.glow_line) * w * 4;
-  const int offsets[3] = {l.red, l.green, l.blue};
-  std::uint8_t* at = light.data();
-  for (int p = 0; p < w; ++p, at += 4) {
-    if (p > 0 && (!upper || upper[p] == upper[p - 1]) && (!lower || lower[p] == lower[p - 1])) {
-      std::memcpy(at, at - 4, 4);
-      continue;
-    }
-    const std::uint8_t* a = upper ? &palette[upper[p]].red : black;
-    const std::uint8_t* b = lower ? &palette[lower[p]].red : black;
-    for (int k = 0; k < 3; ++k) {
-      const unsigned v = upper_light[a[k]] + lower_light[b[k]];
-      at[offsets[k]] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+  std::uint8_t* light = reinterpret_cast<std::uint8_t*>(m.pool.data());
+  // Each pixel's light with the glow on top; the spare byte is the glow's (255 where it is
+  // alpha).
+  const int red = l.red, green = l.green, blue = l.blue;
+  const auto lit = [](unsigned beams, unsigned glow) {
+    const unsigned v = (beams > 255 ? 255 : beams) + glow;
+    return static_cast<std::uint8_t>(v > 255 ? 255 : v);
+  };
+  if (r.both_table >= 0) {
+    const std::uint8_t* both = m.both_tables[r.both_table].data();
+    for (int p = lit_first; p < lit_end; ++p) {
+      std::uint8_t* at = light + p * 4;
+      const std::uint8_t* g = glow + p * 4;
+      std::memcpy(at, g, 4);
+      at[red] = lit(both[upper[p].red], g[red]);
+      at[green] = lit(both[upper[p].green], g[green]);
+      at[blue] = lit(both[upper[p].blue], g[blue]);
     }
   }
-  // The glow on top, every byte at once (the alpha byte's 0 becomes the glow's 255).
-  std::uint8_t* bytes = light.data();
-  for (int i = 0; i < w * 4; ++i) {
-    const unsigned v = bytes[i] + glow[i];
-    bytes[i] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+  for (int p = lit_first; p < lit_end && r.both_table < 0; ++p) {
+    std::uint8_t* at = light + p * 4;
+    const std::uint8_t* g = glow + p * 4;
+    std::memcpy(at, g, 4);
+    at[red] = lit(upper_light[upper[p].red] + lower_light[lower[p].red], g[red]);
+    at[green] = lit(upper_light[upper[p].green] + lower_light[lower[p].green], g[green]);
+    at[blue] = lit(upper_light[upper[p].blue] + lower_light[lower[p].blue], g[blue]);
   }
+  // The blends of the pixels [lit_first, blend_end) with the next.
+  const int blend_end = std::min(end, w - 1);
+  std::uint32_t* pool = m.pool.data();
+  for (std::size_t k = 0; k < m.blend_weights.size(); ++k)
+    if (blend_end > lit_first)
+      blend_with_next(reinterpret_cast<const std::uint8_t*>(pool + lit_first),
+                      reinterpret_cast<std::uint8_t*>(pool + (k + 1) * w + lit_first),
+                      blend_end - lit_first, m.blend_weights[k]);
+  const int from = m.column_reaching[first], to = m.column_past[end - 1];
   if (l.bytes == 4)
-    spread<4>(m, light.data(), out);
+    spread<4>(m, from, to, out);
   else
-    spread<3>(m, light.data(), out);
+    spread<3>(m, from, to, out);
 }
 
 void fill_black(const monitor_look& m, std::uint8_t* pixels, std::ptrdiff_t pitch) {
@@ -297,6 +313,120 @@ void fill_black(const monitor_look& m, std::uint8_t* pixels, std::ptrdiff_t pitc
     if (l.alpha >= 0)
       for (int x = 0; x < m.width; ++x) row[x * l.bytes + l.alpha] = 255;
   }
+}
+
+// Takes line y of the source in colours: marks the pixels that differ from the line as
+// drawn (all of them before the first drawing) and keeps it.
+void take_line(monitor_look& m, int y, const rgb8* line) {
+  const int w = m.source_width;
+  const std::size_t at = static_cast<std::size_t>(y) * w;
+  rgb8* kept = m.colours.data() + at;
+  std::uint8_t* changed = m.pixel_changed.data() + at;
+  int first = w, end = 0;
+  if (!m.drawn_any) {
+    std::memset(changed, 1, static_cast<std::size_t>(w));
+    first = 0, end = w;
+  } else {
+    if (std::memcmp(kept, line, w * sizeof(rgb8)) == 0) return;
+    for (int x = 0; x < w; ++x) {
+      changed[x] = !(kept[x] == line[x]);
+      if (changed[x]) first = std::min(first, x), end = x + 1;
+    }
+  }
+  std::memcpy(kept, line, w * sizeof(rgb8));
+  m.line_changed[y] = 1;
+  m.changed_first[y] = first, m.changed_end[y] = end;
+}
+
+// Pixels whose light may differ by less than this many between two changed ones are
+// drawn with them, in one part of the row.
+constexpr int part_gap = 4;
+
+// The runs [first, end) of pixels that changed in any of the lines' marks (null: none),
+// joined across gaps shorter than part_gap.
+void find_parts(const std::uint8_t* const (&of_lines)[3], int w, std::vector<std::uint8_t>& mark,
+                std::vector<std::pair<int, int>>& parts) {
+  parts.clear();
+  mark.assign(static_cast<std::size_t>(w) + 8, 0);
+  std::uint8_t* __restrict to = mark.data();
+  for (const std::uint8_t* __restrict from : of_lines)
+    if (from)
+      for (int p = 0; p < w; ++p) to[p] |= from[p];
+  for (int p = 0; p < w;) {
+    // Eight unchanged pixels at a time (the mark is padded with zeros).
+    std::uint64_t eight;
+    std::memcpy(&eight, to + p, 8);
+    if (eight == 0) {
+      p += 8;
+      continue;
+    }
+    if (!to[p]) {
+      ++p;
+      continue;
+    }
+    int end = p + 1;
+    for (int gap = 0; end + gap < w && gap < part_gap;)
+      if (to[end + gap])
+        end += gap + 1, gap = 0;
+      else
+        ++gap;
+    parts.emplace_back(p, end);
+    p = end;
+  }
+}
+
+// The rows of the changed lines (m.line_changed, m.colours holding the new source) and of
+// the lines whose glow they changed, each only over the pixels whose light changed.
+row_span draw_changed_lines(monitor_look& m, std::uint8_t* pixels, std::ptrdiff_t pitch) {
+  const int w = m.source_width, lines = m.source_height;
+  const bool new_plan = !m.drawn_any;
+  if (std::find(m.line_changed.begin(), m.line_changed.end(), 1) == m.line_changed.end()) return {};
+  const int r = m.glow_radius_down, across = m.glow_radius_across;
+  for (int y = 0; y < lines; ++y)
+    if (m.line_changed[y]) glow_across_line(m, y);
+  // A line's glow changes at most where a changed line within its reach changed, widened by
+  // the glow's reach across.
+  m.glow_changed.assign(lines, 0);
+  for (int y = 0; y < lines; ++y) {
+    int from = w, to = 0;
+    for (int j = std::max(0, y - r); j <= std::min(lines - 1, y + r); ++j)
+      if (m.line_changed[j])
+        from = std::min(from, m.changed_first[j] - across),
+        to = std::max(to, m.changed_end[j] + across);
+    from = std::max(from, 0), to = std::min(to, w);
+    if (from < to) m.glow_changed[y] = glow_line(m, y, from, to);
+  }
+
+  if (new_plan) fill_black(m, pixels, pitch);
+  row_span span{m.height, 0};
+  // The parts of a row: runs of changed pixels, found again only where the row reads
+  // other lines than the row before.
+  std::vector<std::uint8_t>& changed = m.row_changed;
+  std::vector<std::pair<int, int>>& parts = m.row_parts;
+  const std::uint8_t* parts_of[3] = {nullptr, nullptr, nullptr};
+  parts.clear();
+  for (int y = 0; y < static_cast<int>(m.down.size()); ++y) {
+    const monitor_look::row& r = m.down[y];
+    const std::uint8_t* of_lines[3] = {nullptr, nullptr, nullptr};
+    if (r.upper_line >= 0 && m.line_changed[r.upper_line])
+      of_lines[0] = m.pixel_changed.data() + static_cast<std::size_t>(r.upper_line) * w;
+    if (r.lower_line >= 0 && m.line_changed[r.lower_line] && r.lower_line != r.upper_line)
+      of_lines[1] = m.pixel_changed.data() + static_cast<std::size_t>(r.lower_line) * w;
+    if (m.glow_changed[r.glow_line])
+      of_lines[2] = m.glow_pixel_changed.data() + static_cast<std::size_t>(r.glow_line) * w;
+    if (!of_lines[0] && !of_lines[1] && !of_lines[2]) continue;
+    if (!std::equal(of_lines, of_lines + 3, parts_of)) {
+      std::copy(of_lines, of_lines + 3, parts_of);
+      find_parts(of_lines, w, changed, parts);
+    }
+    std::uint8_t* out = pixels + (m.shown.top + y) * pitch + m.shown.left * m.layout.bytes;
+    for (const auto& [first, end] : parts) draw_row_part(m, r, first, end, out);
+    span.first = std::min(span.first, m.shown.top + y);
+    span.end = m.shown.top + y + 1;
+  }
+  if (new_plan) span = {0, m.height};
+  m.drawn_any = true;
+  return span;
 }
 
 }  // namespace
@@ -356,18 +486,50 @@ bool plan_monitor_look(monitor_look& m, int source_width, int source_height, int
 
   const double soft_pixels = softening_dots / dots_per_pixel(source_width);
   m.across = soft_axis(source_width, shown_width, soft_pixels);
-  // The columns in order: copies of pixel p, then the blends of the edge between p and
-  // p + 1, then copies of p + 1. Each edge's blends are columns [edge_begin, edge_end).
-  m.edge_begin.assign(std::max(0, source_width - 1), shown_width);
-  m.edge_end.assign(std::max(0, source_width - 1), shown_width);
-  for (int x = 0, begun = 0, ended = 0; x < shown_width; ++x) {
-    const monitor_look::column& c = m.across[x];
-    // The order of a column: 2p for a copy of p, 2p + 1 for a blend at p's right edge.
-    const int order = c.weight == 0 ? 2 * c.first : 2 * c.first + 1;
-    for (; begun < source_width - 1 && order >= 2 * begun + 1; ++begun) m.edge_begin[begun] = x;
-    for (; ended < source_width - 1 && order >= 2 * ended + 2; ++ended) m.edge_end[ended] = x;
+  // With few weights, each column is a copy from the pool: the light itself (word p) or
+  // the blend of p with p + 1 by the k-th weight (word (k + 1) * source_width + p).
+  for (const monitor_look::column& c : m.across)
+    if (c.weight != 0 && std::find(m.blend_weights.begin(), m.blend_weights.end(), c.weight) ==
+                             m.blend_weights.end())
+      m.blend_weights.push_back(c.weight);
+  if (m.blend_weights.size() <= max_pooled_weights) {
+    m.gather.reserve(m.across.size());
+    for (const monitor_look::column& c : m.across) {
+      const auto k = static_cast<std::size_t>(
+          std::find(m.blend_weights.begin(), m.blend_weights.end(), c.weight) -
+          m.blend_weights.begin());
+      m.gather.push_back(
+          static_cast<std::uint32_t>(c.weight == 0 ? c.first : (k + 1) * source_width + c.first));
+    }
+  } else {
+    m.blend_weights.clear();
   }
+  m.pool.assign(static_cast<std::size_t>(source_width) * (m.blend_weights.size() + 1), 0);
+  // Per source pixel, the columns that read it: the first whose second pixel is at or
+  // after it, and past the last whose first is at or before it.
+  m.column_reaching.assign(source_width, shown_width);
+  m.column_past.assign(source_width, 0);
+  for (int x = 0, p = 0; x < shown_width; ++x)
+    for (; p <= m.across[x].second; ++p) m.column_reaching[p] = x;
+  for (int x = shown_width - 1, p = source_width - 1; x >= 0; --x)
+    for (; p >= m.across[x].first; --p) m.column_past[p] = x + 1;
   plan_rows(m);
+  // A line drawn as two scanlines: the rows between them take the light of both from one
+  // table.
+  std::map<std::pair<int, int>, int> both_of;
+  for (monitor_look::row& r : m.down) {
+    r.both_table = -1;
+    if (r.upper_line < 0 || r.upper_line != r.lower_line) continue;
+    const auto [it, added] =
+        both_of.try_emplace({r.upper_table, r.lower_table}, static_cast<int>(m.both_tables.size()));
+    if (added) {
+      std::array<std::uint8_t, 256>& t = m.both_tables.emplace_back();
+      for (int v = 0; v < 256; ++v)
+        t[v] = static_cast<std::uint8_t>(
+            std::min(255, m.tables[r.upper_table][v] + m.tables[r.lower_table][v]));
+    }
+    r.both_table = it->second;
+  }
   m.glow_radius_across = static_cast<int>(std::lround(glow_reach / dots_per_pixel(source_width)));
   m.glow_radius_down =
       std::max(1, static_cast<int>(std::lround(glow_reach * source_height / m.scanlines)));
@@ -378,57 +540,49 @@ bool plan_monitor_look(monitor_look& m, int source_width, int source_height, int
 
   m.glow_rows.assign(static_cast<std::size_t>(source_width) * 4 * source_height, 0);
   m.glow_across_sums.assign(static_cast<std::size_t>(source_width) * source_height * 3, 0);
-  m.light.assign(static_cast<std::size_t>(source_width) * 4, 0);
+  m.colours.assign(static_cast<std::size_t>(source_width) * source_height, rgb8{});
+  m.black_line.assign(static_cast<std::size_t>(source_width), rgb8{});
+  m.pixel_changed.assign(static_cast<std::size_t>(source_width) * source_height, 0);
+  m.glow_pixel_changed.assign(static_cast<std::size_t>(source_width) * source_height, 0);
+  m.changed_first.assign(source_height, 0);
+  m.changed_end.assign(source_height, 0);
   return true;
 }
 
 row_span draw_monitor_look(monitor_look& m, const native_frame& frame, std::uint8_t* pixels,
                            std::ptrdiff_t pitch) {
   if (!m.fits || frame.width != m.source_width || frame.height != m.source_height) return {};
-  const int lines = frame.height;
-  const bool new_plan = !m.drawn_any;
-  const bool all = new_plan || frame.palette != m.drawn.palette;
-  m.line_changed.assign(lines, all ? 1 : 0);
-  bool any = all;
-  if (!all) {
-    for (int y = 0; y < lines; ++y) {
-      const std::size_t at = static_cast<std::size_t>(y) * frame.width;
-      if (std::memcmp(frame.indices.data() + at, m.drawn.indices.data() + at, frame.width) != 0)
-        m.line_changed[y] = 1, any = true;
-    }
-  }
-  if (!any) return {};
-
-  m.glow_changed.assign(lines, 0);
+  const int w = frame.width, lines = frame.height;
+  std::array<rgb8, 256> palette{};
+  std::copy_n(frame.palette.begin(), std::min<std::size_t>(frame.palette.size(), 256),
+              palette.begin());
+  // After an indexed frame of the same palette, only the lines whose indices changed can
+  // have other colours.
+  const bool by_index = m.drawn_any && m.drawn_indexed && palette == m.drawn_palette;
+  m.line_changed.assign(lines, 0);
+  std::vector<rgb8>& line = m.line_scratch;
+  line.resize(w);
   for (int y = 0; y < lines; ++y) {
-    if (!m.line_changed[y]) continue;
-    glow_across_line(m, frame, y);
-    for (int j = std::max(0, y - m.glow_radius_down);
-         j <= std::min(lines - 1, y + m.glow_radius_down); ++j)
-      m.glow_changed[j] = 1;
+    const std::size_t at = static_cast<std::size_t>(y) * w;
+    const std::uint8_t* indices = frame.indices.data() + at;
+    if (by_index && std::memcmp(indices, m.drawn_indices.data() + at, w) == 0) continue;
+    for (int x = 0; x < w; ++x) line[x] = palette[indices[x]];
+    take_line(m, y, line.data());
   }
-  std::vector<std::uint8_t> scratch;
-  for (int y = 0; y < lines; ++y)
-    // A line's rows are drawn again for its glow only where the glow is not the same.
-    if (m.glow_changed[y]) m.glow_changed[y] = glow_line(m, y, scratch);
+  m.drawn_indices = frame.indices;
+  m.drawn_palette = palette;
+  m.drawn_indexed = true;
+  return draw_changed_lines(m, pixels, pitch);
+}
 
-  if (new_plan) fill_black(m, pixels, pitch);
-  row_span span{m.height, 0};
-  for (int y = 0; y < static_cast<int>(m.down.size()); ++y) {
-    const monitor_look::row& r = m.down[y];
-    const bool changed = (r.upper_line >= 0 && m.line_changed[r.upper_line]) ||
-                         (r.lower_line >= 0 && m.line_changed[r.lower_line]) ||
-                         m.glow_changed[r.glow_line];
-    if (!changed) continue;
-    draw_row(m, frame, r, m.light,
-             pixels + (m.shown.top + y) * pitch + m.shown.left * m.layout.bytes);
-    span.first = std::min(span.first, m.shown.top + y);
-    span.end = m.shown.top + y + 1;
-  }
-  if (new_plan) span = {0, m.height};
-  m.drawn = frame;
-  m.drawn_any = true;
-  return span;
+row_span draw_monitor_look(monitor_look& m, const colour_frame& frame, std::uint8_t* pixels,
+                           std::ptrdiff_t pitch) {
+  if (!m.fits || frame.width != m.source_width || frame.height != m.source_height) return {};
+  m.line_changed.assign(frame.height, 0);
+  for (int y = 0; y < frame.height; ++y)
+    take_line(m, y, frame.pixels.data() + static_cast<std::size_t>(y) * frame.width);
+  m.drawn_indexed = false;
+  return draw_changed_lines(m, pixels, pitch);
 }
 
 std::vector<rgb8> scale_in_look(const native_frame& frame, int width, int height, look l) {

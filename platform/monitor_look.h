@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/motion.h"
 
 namespace platform {
 
@@ -63,6 +65,7 @@ struct monitor_look {
     int upper_line, lower_line;    // source lines of the scanlines above and below, -1 none
     int upper_table, lower_table;  // their beam tables
     int glow_line;                 // the source line whose glow lies here
+    int both_table;                // where both scanlines are of one line: their sum's table
   };
   int source_width = 0, source_height = 0, width = 0, height = 0;
   pixel_layout layout;
@@ -70,22 +73,39 @@ struct monitor_look {
   int scanlines = 0;
   bool fits = false;           // false: the picture is drawn sharp (scanlines_fit)
   std::vector<column> across;  // one per shown column
-  // Per edge between source pixels p and p + 1: the shown columns that blend them.
-  std::vector<int> edge_begin, edge_end;
+  // A row's light is spread across from a pool of words, 4 bytes in the layout's order
+  // each: the light per source pixel, then per blend weight the blend of each pixel with
+  // the next. Each shown column is one word of it (`gather`); where the plan has too many
+  // weights for that, `gather` is empty and the blends are mixed column by column.
+  std::vector<std::uint32_t> blend_weights;
+  std::vector<std::uint32_t> gather;
+  std::vector<std::uint32_t> pool;
+  // Per source pixel, the shown columns [column_reaching, column_past) that read it.
+  std::vector<int> column_reaching, column_past;
   std::vector<row> down;  // one per shown row
   // Per row phase, the light a scanline gives that row for each component value.
   std::vector<std::array<std::uint8_t, 256>> tables;
+  // Per pair of tables of a row whose scanlines show one line, the light of both.
+  std::vector<std::array<std::uint8_t, 256>> both_tables;
   int glow_radius_across = 0, glow_radius_down = 0;
   std::uint64_t glow_multiplier = 0;  // the glow's sum to a component, in 1/2^32
 
   // Per source line and pixel, 4 bytes in the layout's order: the glow.
   std::vector<std::uint8_t> glow_rows;
   std::vector<std::uint16_t> glow_across_sums;  // per source pixel and component
-  std::vector<std::uint32_t> glow_scratch;
-  std::vector<std::uint8_t> light;  // a row's light per source pixel, 4 bytes each
-  native_frame drawn;
+  std::vector<std::uint32_t> glow_scratch, glow_sum;
+  // The source as drawn, in colours, and what the last indexed frame was.
+  std::vector<rgb8> colours, black_line, line_scratch;
+  std::vector<std::uint8_t> drawn_indices;
+  std::array<rgb8, 256> drawn_palette{};
+  bool drawn_indexed = false;
   bool drawn_any = false;
-  std::vector<std::uint8_t> line_changed, glow_changed;
+  std::vector<std::uint8_t> line_changed, glow_changed, row_changed;
+  std::vector<std::pair<int, int>> row_parts;
+  // Per source line and pixel, whether its colour (of a changed line) or its glow (of a
+  // line whose glow changed) changed, and per line the span of its changed pixels.
+  std::vector<std::uint8_t> pixel_changed, glow_pixel_changed;
+  std::vector<int> changed_first, changed_end;
 };
 
 // Plans the look for frames of source size at the output size, unless it is planned for
@@ -97,6 +117,10 @@ bool plan_monitor_look(monitor_look& m, int source_width, int source_height, int
 // the frame in the vga look and returns the rows it changed; after a new plan every row,
 // the letterbox black. The look must fit (m.fits).
 row_span draw_monitor_look(monitor_look& m, const native_frame& frame, std::uint8_t* pixels,
+                           std::ptrdiff_t pitch);
+// The same of a picture in colours (a blend of refreshes): the look is made of the source's
+// colours alone, so an indexed frame and its colours give the same bytes.
+row_span draw_monitor_look(monitor_look& m, const colour_frame& frame, std::uint8_t* pixels,
                            std::ptrdiff_t pitch);
 
 // The frame at width x height in a look, letterboxed as scale_to_4_3 does; vga falls

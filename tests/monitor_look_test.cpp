@@ -213,6 +213,36 @@ TEST(MonitorLook, ChangedLinesDrawnAgainMatchAWholeDrawing) {
   }
 }
 
+TEST(MonitorLook, SparseChangesDrawnAgainMatchAWholeDrawing) {
+  // Single pixels and short runs, at the edges and inside, redraw only the parts of the
+  // rows whose light they (or their glow) change: the picture comes out as a drawing of
+  // each frame alone, at sizes whose columns are copies of a few blends and at one whose
+  // every blend is mixed itself.
+  struct change {
+    int x, y, count;
+    std::uint8_t index;
+  } changes[] = {{0, 0, 1, 15},    {319, 0, 1, 9},   {160, 100, 1, 15}, {0, 199, 3, 12},
+                 {317, 199, 3, 1}, {40, 57, 1, 0},   {200, 57, 2, 14},  {100, 101, 30, 15},
+                 {1, 101, 1, 15},  {318, 120, 1, 0}, {5, 3, 1, 4}};
+  for (const auto& [width, height] : {std::pair{1920, 1440}, {1600, 1200}, {1100, 825}}) {
+    native_frame frame = pattern_frame(320, 200);
+    platform::monitor_look m;
+    platform::plan_monitor_look(m, 320, 200, width, height, platform::rgba_layout);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 7);
+    platform::draw_monitor_look(m, frame, pixels.data(), width * 4);
+    for (const change& c : changes) {
+      for (int i = 0; i < c.count; ++i) frame.indices[c.y * 320 + c.x + i] = c.index;
+      platform::draw_monitor_look(m, frame, pixels.data(), width * 4);
+      const auto expected = platform::scale_in_look(frame, width, height, look::vga);
+      for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(pixels[i * 4] == expected[i].red && pixels[i * 4 + 1] == expected[i].green &&
+                    pixels[i * 4 + 2] == expected[i].blue)
+            << width << "x" << height << ", change at " << c.x << "," << c.y << ": pixel "
+            << i % width << "," << i / width;
+    }
+  }
+}
+
 TEST(MonitorLook, KorvanLookNamesTheLook) {
   EXPECT_EQ(platform::look_named("vga"), look::vga);
   EXPECT_EQ(platform::look_named("sharp"), look::sharp);

@@ -20,7 +20,9 @@ namespace {
     reinterpret_cast<const void*>(&look_from_environment),
     reinterpret_cast<const void*>(&scale_in_look),
     reinterpret_cast<const void*>(&plan_monitor_look),
-    reinterpret_cast<const void*>(&draw_monitor_look),
+    reinterpret_cast<const void*>(
+        static_cast<row_span (*)(monitor_look&, const native_frame&, std::uint8_t*,
+                                 std::ptrdiff_t)>(&draw_monitor_look)),
     reinterpret_cast<const void*>(&say_shown_sharp),
     reinterpret_cast<const void*>(&picture_of_span)};
 
