@@ -174,22 +174,13 @@ void glow_across_line(monitor_look& m, int line) {
   }
 }
 
-// The glow of one source line down over the source pixels [from, to), the only ones
-// whose glow can have changed, per pixel in the layout's byte order (the light's): it
+// The glow of one source line over the source pixels [from, to) from its sums down
+// (`sum`, 3 per pixel from `from`), per pixel in the layout's byte order (the light's): it
 // joins the beams' light before the row is spread across, so it costs nothing per output
 // pixel. The alpha byte is 255, which the sum saturates. Marks the pixels whose glow
 // changed and returns whether any did.
-bool glow_line(monitor_look& m, int line, int from, int to) {
-  const int w = m.source_width, r = m.glow_radius_down, count = (to - from) * 3;
-  std::vector<std::uint32_t>& sum = m.glow_sum;
-  sum.assign(static_cast<std::size_t>(count), 0);
-  for (int j = std::max(0, line - r); j <= std::min(m.source_height - 1, line + r); ++j) {
-    const std::uint32_t weight = static_cast<std::uint32_t>(r + 1 - std::abs(j - line));
-    const std::uint16_t* in =
-        m.glow_across_sums.data() + (static_cast<std::size_t>(j) * w + from) * 3;
-    std::uint32_t* to_sum = sum.data();
-    for (int i = 0; i < count; ++i) to_sum[i] += weight * in[i];
-  }
+bool keep_glow_line(monitor_look& m, int line, int from, int to, const std::uint32_t* sum) {
+  const int w = m.source_width;
   const pixel_layout& l = m.layout;
   const std::uint64_t multiplier = m.glow_multiplier;
   const int offsets[3] = {l.red, l.green, l.blue};
@@ -213,6 +204,48 @@ bool glow_line(monitor_look& m, int line, int from, int to) {
     any = true;
   }
   return any;
+}
+
+// The glow of the source lines [first, end) over the pixels [from, to): a triangle of
+// the glow's radius down over the sums across. The first line's is summed whole; each
+// next one's is the one before's, plus the box of lines from it down, less the box of
+// lines up to the one before (both kept running). Sets m.glow_changed of these lines.
+void glow_lines(monitor_look& m, int first, int end, int from, int to) {
+  const int w = m.source_width, r = m.glow_radius_down, lines = m.source_height;
+  const std::size_t count = static_cast<std::size_t>(to - from) * 3;
+  const auto across = [&](int j) -> const std::uint16_t* {
+    return j >= 0 && j < lines
+               ? m.glow_across_sums.data() + (static_cast<std::size_t>(j) * w + from) * 3
+               : nullptr;
+  };
+  const auto add = [count](std::uint32_t* __restrict to_sum, const std::uint16_t* in,
+                           std::uint32_t weight) {
+    if (in)
+      for (std::size_t i = 0; i < count; ++i) to_sum[i] += weight * in[i];
+  };
+  const auto take = [count](std::uint32_t* __restrict to_sum, const std::uint16_t* in) {
+    if (in)
+      for (std::size_t i = 0; i < count; ++i) to_sum[i] -= in[i];
+  };
+  std::vector<std::uint32_t>& sums = m.glow_sum;
+  sums.assign(count * 3, 0);
+  std::uint32_t* sum = sums.data();
+  std::uint32_t* above = sum + count;      // lines y - r .. y
+  std::uint32_t* below = sum + 2 * count;  // lines y .. y + r
+  for (int j = first - r; j <= first + r; ++j)
+    add(sum, across(j), static_cast<std::uint32_t>(r + 1 - std::abs(j - first)));
+  for (int j = first - r; j <= first; ++j) add(above, across(j), 1);
+  for (int j = first; j <= first + r; ++j) add(below, across(j), 1);
+  for (int y = first; y < end; ++y) {
+    if (y > first) {
+      take(below, across(y - 1));
+      add(below, across(y + r), 1);
+      for (std::size_t i = 0; i < count; ++i) sum[i] += below[i] - above[i];
+      add(above, across(y), 1);
+      take(above, across(y - 1 - r));
+    }
+    m.glow_changed[y] = keep_glow_line(m, y, from, to, sum);
+  }
 }
 
 // The four bytes of each of `count` words of a blended with the word after it by the
@@ -386,15 +419,22 @@ row_span draw_changed_lines(monitor_look& m, std::uint8_t* pixels, std::ptrdiff_
     if (m.line_changed[y]) glow_across_line(m, y);
   // A line's glow changes at most where a changed line within its reach changed, widened by
   // the glow's reach across.
+  // Lines whose glow may have changed in a row down are done together, over the pixels
+  // any of them may have changed at.
   m.glow_changed.assign(lines, 0);
-  for (int y = 0; y < lines; ++y) {
-    int from = w, to = 0;
-    for (int j = std::max(0, y - r); j <= std::min(lines - 1, y + r); ++j)
-      if (m.line_changed[j])
-        from = std::min(from, m.changed_first[j] - across),
-        to = std::max(to, m.changed_end[j] + across);
+  for (int y = 0; y < lines;) {
+    int from = w, to = 0, end = y;
+    for (bool reached = true; end < lines && reached; ++end) {
+      reached = false;
+      for (int j = std::max(0, end - r); j <= std::min(lines - 1, end + r); ++j)
+        if (m.line_changed[j])
+          from = std::min(from, m.changed_first[j] - across),
+          to = std::max(to, m.changed_end[j] + across), reached = true;
+      if (!reached) break;
+    }
     from = std::max(from, 0), to = std::min(to, w);
-    if (from < to) m.glow_changed[y] = glow_line(m, y, from, to);
+    if (end > y && from < to) glow_lines(m, y, end, from, to);
+    y = end + 1;
   }
 
   if (new_plan) fill_black(m, pixels, pitch);
@@ -560,16 +600,18 @@ row_span draw_monitor_look(monitor_look& m, const native_frame& frame, std::uint
   // have other colours.
   const bool by_index = m.drawn_any && m.drawn_indexed && palette == m.drawn_palette;
   m.line_changed.assign(lines, 0);
+  m.drawn_indices.resize(frame.indices.size());
   std::vector<rgb8>& line = m.line_scratch;
   line.resize(w);
   for (int y = 0; y < lines; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * w;
     const std::uint8_t* indices = frame.indices.data() + at;
-    if (by_index && std::memcmp(indices, m.drawn_indices.data() + at, w) == 0) continue;
+    std::uint8_t* kept = m.drawn_indices.data() + at;
+    if (by_index && std::memcmp(indices, kept, w) == 0) continue;
+    std::memcpy(kept, indices, w);
     for (int x = 0; x < w; ++x) line[x] = palette[indices[x]];
     take_line(m, y, line.data());
   }
-  m.drawn_indices = frame.indices;
   m.drawn_palette = palette;
   m.drawn_indexed = true;
   return draw_changed_lines(m, pixels, pitch);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/frame_render.h"
+#include "platform/motion.h"
 
 namespace {
 
@@ -241,6 +243,59 @@ TEST(MonitorLook, SparseChangesDrawnAgainMatchAWholeDrawing) {
             << i % width << "," << i / width;
     }
   }
+}
+
+// The look of a picture in colours, drawn whole at 1600x1200 in rgba.
+std::vector<std::uint8_t> look_of(const platform::colour_frame& picture) {
+  platform::monitor_look m;
+  platform::plan_monitor_look(m, picture.width, picture.height, 1600, 1200, platform::rgba_layout);
+  std::vector<std::uint8_t> pixels(1600 * 1200 * 4, 7);
+  platform::draw_monitor_look(m, picture, pixels.data(), 1600 * 4);
+  return pixels;
+}
+
+TEST(MonitorLook, ABlendOfRefreshesIsDrawnInTheLook) {
+  // Motion's blend is a picture in colours: the look of an indexed frame's colours is the
+  // look of the frame, and a blend of two refreshes differs from either only in the rows
+  // the differing lines and their glow reach.
+  const native_frame before = pattern_frame(320, 200);
+  native_frame after = before;
+  for (int y = 120; y < 132; ++y)
+    for (int x = 0; x < 320; ++x) after.indices[y * 320 + x] = static_cast<std::uint8_t>(x % 16);
+  const std::vector<std::uint8_t> exact = look_of(platform::colours_of(before));
+  const std::vector<std::uint8_t> later = look_of(platform::colours_of(after));
+  const std::vector<rgb8> as_frame = platform::scale_in_look(before, 1600, 1200, look::vga);
+  for (std::size_t i = 0; i < as_frame.size(); ++i)
+    ASSERT_TRUE(exact[i * 4] == as_frame[i].red && exact[i * 4 + 1] == as_frame[i].green &&
+                exact[i * 4 + 2] == as_frame[i].blue)
+        << "pixel " << i;
+  const native_frame* frames[] = {&before, &after};
+  const std::int64_t weights[] = {1, 1};
+  const std::vector<std::uint8_t> mixed = look_of(platform::blend_frames(frames, weights));
+  const std::size_t row = 1600 * 4;
+  int differing_rows = 0;
+  for (int y = 0; y < 1200; ++y) {
+    const auto at = [&](const std::vector<std::uint8_t>& p) { return p.begin() + y * row; };
+    const bool same = std::equal(at(mixed), at(mixed) + row, at(exact));
+    // Lines 120 to 131 are rows 720 to 792; their glow reaches three lines further.
+    if (y < 700 || y >= 812) {
+      EXPECT_TRUE(same) << "row " << y;
+    } else if (!same) {
+      ++differing_rows;
+      EXPECT_FALSE(std::equal(at(mixed), at(mixed) + row, at(later))) << "row " << y;
+    }
+  }
+  EXPECT_GE(differing_rows, 72);
+
+  // One look drawn over indexed frames and blends in turn comes out as each alone.
+  platform::monitor_look m;
+  platform::plan_monitor_look(m, 320, 200, 1600, 1200, platform::rgba_layout);
+  std::vector<std::uint8_t> pixels(1600 * 1200 * 4, 7);
+  platform::draw_monitor_look(m, before, pixels.data(), 1600 * 4);
+  platform::draw_monitor_look(m, platform::blend_frames(frames, weights), pixels.data(), 1600 * 4);
+  EXPECT_TRUE(pixels == mixed);
+  platform::draw_monitor_look(m, after, pixels.data(), 1600 * 4);
+  EXPECT_TRUE(pixels == later);
 }
 
 TEST(MonitorLook, KorvanLookNamesTheLook) {

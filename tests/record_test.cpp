@@ -1484,6 +1484,36 @@ TEST_F(WholeRun, TheVgaLookWhereItFitsElseSharpSaidOnce) {
   }
 }
 
+// --blend with --look vga: each frame the look drawn over the mix of the refreshes on view
+// within it; where one refresh was on view all along, the look of that refresh.
+TEST_F(WholeRun, BlendedFramesInTheVgaLook) {
+  write_korvan4_data("data", 40);
+  const std::string common = "korvan4 --data data --fps 60 --size 1280x960 --until 3";
+  const tool_run blend = run_tool(common + " --y4m blend.y4m --blend --look vga");
+  ASSERT_EQ(blend.status, 0) << blend.err;
+  EXPECT_EQ(blend.err.find("shown sharp"), std::string::npos) << blend.err;
+  ASSERT_EQ(run_tool(common + " --y4m plain.y4m --look vga").status, 0);
+  ASSERT_EQ(run_tool(common + " --y4m sharp.y4m --blend").status, 0);
+  const decoded_y4m in_look = read_y4m("blend.y4m", 1280, 960);
+  const decoded_y4m unblended = read_y4m("plain.y4m", 1280, 960);
+  const decoded_y4m sharp = read_y4m("sharp.y4m", 1280, 960);
+  ASSERT_EQ(in_look.frames.size(), unblended.frames.size());
+  ASSERT_EQ(in_look.frames.size(), sharp.frames.size());
+  ASSERT_GE(in_look.frames.size(), 150u);
+  // Frames are compared as booleans: a failure names the frame, not its bytes.
+  int looked = 0, blended = 0, still = 0;
+  for (std::size_t n = 0; n < in_look.frames.size(); ++n) {
+    const bool all_black = in_look.frames[n] == sharp.frames[n] &&
+                           in_look.frames[n].find_first_not_of('\x10', 0) >= 1280 * 960;
+    looked += in_look.frames[n] != sharp.frames[n] || all_black;
+    blended += in_look.frames[n] != unblended.frames[n];
+    still += in_look.frames[n] == unblended.frames[n];
+  }
+  EXPECT_EQ(looked, static_cast<int>(in_look.frames.size()));
+  EXPECT_GT(blended, 10);
+  EXPECT_GT(still, 10);
+}
+
 TEST_F(WholeRun, BadOptionsAndUnwritableOutputsExitWithTwo) {
   write_korvan5_data("data");
   std::ofstream("plain") << "x";

@@ -94,7 +94,7 @@ void print_help() {
       "                    light (as KORVAN_MOTION=smooth shows them live): with --fps 60\n"
       "                    the scrollers move evenly, with no jump of double distance ten\n"
       "                    times a second; a still picture stays exact. The GIF keeps\n"
-      "                    exact frames; not with --look vga\n"
+      "                    exact frames; with --look vga the mix is drawn in the look\n"
       "  --every-change    frame files (--png, --text) after every visible change: pixels,\n"
       "                    palette, text cells or the cursor differ from the frame before,\n"
       "                    instead of one frame per refresh. WARNING: korvan5's scroller\n"
@@ -313,9 +313,6 @@ options parse_options(int argc, char** argv) {
       throw usage_error(error.what());
     }
   }
-  // The vga look draws from indexed frames, a blend is in colours: not both yet.
-  if (o.capture.blend && o.capture.look != platform::look::sharp)
-    throw usage_error("--blend takes the sharp look only (no --look vga with it)");
   if (o.capture.blend && o.capture.video_path.empty() && o.capture.y4m_path.empty())
     throw usage_error("--blend mixes the frames of --video or --y4m, and neither is given");
   std::stable_sort(

@@ -67,6 +67,21 @@ class paced_output final : public recorder_output {
     blended_alone = history.on_view.size() == 1 ? history.on_view.front().time : -1;
     platform::colour_frame mix = platform::picture_of_span(history, platform::motion_mode::smooth,
                                                            moment(next - 1), moment(next));
+    if (picture.look == platform::look::vga) {
+      platform::plan_monitor_look(picture.monitor, mix.width, mix.height, picture.width,
+                                  picture.height, platform::rgb_layout);
+      if (picture.monitor.fits) {
+        blended = {};  // a return to sharp scales the mix whole
+        static_assert(sizeof(platform::rgb8) == 3);
+        const platform::row_span rows = platform::draw_monitor_look(
+            picture.monitor, mix, reinterpret_cast<std::uint8_t*>(picture.pixels.data()),
+            static_cast<std::ptrdiff_t>(picture.width) * 3);
+        if (rows.empty()) return {};
+        return {0, rows.first, picture.width, rows.end};
+      }
+      platform::say_shown_sharp(mix.height,
+                                picture.monitor.shown.bottom - picture.monitor.shown.top);
+    }
     if (mix.width != blended.width || mix.height != blended.height) {
       // A new mode: a new plan, and the letterbox black again.
       picture.plan = platform::plan_scaling(mix.width, mix.height, picture.width, picture.height);

@@ -14,8 +14,10 @@ std::optional<pixel_layout> layout_of(const SDL_PixelFormat* f) {
   return pixel_layout{4, f->Rshift / 8, f->Gshift / 8, f->Bshift / 8, spare};
 }
 
-std::optional<bool> draw_on_window_surface(look_drawing& d, SDL_Window* window,
-                                           const native_frame& frame, bool& full_redraw) {
+// Frame: an indexed native_frame, or a colour_frame (motion's blend).
+template <typename Frame>
+std::optional<bool> draw_on_window_surface(look_drawing& d, SDL_Window* window, const Frame& frame,
+                                           bool& full_redraw) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return std::nullopt;
   const std::optional<pixel_layout> layout = layout_of(surface->format);
@@ -39,8 +41,9 @@ std::optional<bool> draw_on_window_surface(look_drawing& d, SDL_Window* window,
   return true;
 }
 
-std::optional<bool> draw_on_renderer(look_drawing& d, SDL_Renderer* renderer,
-                                     const native_frame& frame, bool& full_redraw) {
+template <typename Frame>
+std::optional<bool> draw_on_renderer(look_drawing& d, SDL_Renderer* renderer, const Frame& frame,
+                                     bool& full_redraw) {
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0)
     return std::nullopt;
@@ -70,10 +73,9 @@ std::optional<bool> draw_on_renderer(look_drawing& d, SDL_Renderer* renderer,
   return true;
 }
 
-}  // namespace
-
-std::optional<bool> draw_in_look(look_drawing& d, SDL_Window* window, SDL_Renderer* renderer,
-                                 const native_frame& frame, bool& full_redraw) {
+template <typename Frame>
+std::optional<bool> draw_frame_in_look(look_drawing& d, SDL_Window* window, SDL_Renderer* renderer,
+                                       const Frame& frame, bool& full_redraw) {
   std::optional<bool> drawn;
   if (d.chosen == look::vga && frame.width > 0) {
     drawn = renderer ? draw_on_renderer(d, renderer, frame, full_redraw)
@@ -84,6 +86,18 @@ std::optional<bool> draw_in_look(look_drawing& d, SDL_Window* window, SDL_Render
   if (!drawn && d.drew_last) full_redraw = true;
   d.drew_last = drawn.has_value();
   return drawn;
+}
+
+}  // namespace
+
+std::optional<bool> draw_in_look(look_drawing& d, SDL_Window* window, SDL_Renderer* renderer,
+                                 const native_frame& frame, bool& full_redraw) {
+  return draw_frame_in_look(d, window, renderer, frame, full_redraw);
+}
+
+std::optional<bool> draw_in_look(look_drawing& d, SDL_Window* window, SDL_Renderer* renderer,
+                                 const colour_frame& picture, bool& full_redraw) {
+  return draw_frame_in_look(d, window, renderer, picture, full_redraw);
 }
 
 void release_look_drawing(look_drawing& d) {

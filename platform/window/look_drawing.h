@@ -12,6 +12,7 @@
 
 #include "platform/frame_render.h"
 #include "platform/monitor_look.h"
+#include "platform/motion.h"
 
 namespace platform {
 
@@ -31,6 +32,9 @@ struct look_drawing {
 // which is set on the way back from the look and taken here.
 std::optional<bool> draw_in_look(look_drawing& d, SDL_Window* window, SDL_Renderer* renderer,
                                  const native_frame& frame, bool& full_redraw);
+// The same of motion's blend, a picture in colours at the native size.
+std::optional<bool> draw_in_look(look_drawing& d, SDL_Window* window, SDL_Renderer* renderer,
+                                 const colour_frame& picture, bool& full_redraw);
 
 void release_look_drawing(look_drawing& d);
 

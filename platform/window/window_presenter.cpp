@@ -212,10 +212,9 @@ class window_presenter final : public presenter {
     shown_ = true;
     shown_key_ = {};
     redraw_ = false;
-    // The vga look draws from the newest refresh itself, unblended (its drawing takes
-    // indexed frames); the sharp look shows the blend.
+    // Both looks show the blend.
     const std::optional<bool> in_look =
-        draw_in_look(look_, window_, textures_.renderer, frame_, scaler_.full_redraw);
+        draw_in_look(look_, window_, textures_.renderer, picture_, scaler_.full_redraw);
     bool drawn = false;
     if (in_look) {
       drawn = *in_look;
@@ -489,9 +488,10 @@ class window_presenter final : public presenter {
 
   void draw() {
     redraw_ = false;
-    const std::optional<bool> in_look =
-        draw_in_look(look_, window_, textures_.renderer, frame_, scaler_.full_redraw);
     const bool blended = motion_ == motion_mode::smooth && !picture_.pixels.empty();
+    const std::optional<bool> in_look =
+        blended ? draw_in_look(look_, window_, textures_.renderer, picture_, scaler_.full_redraw)
+                : draw_in_look(look_, window_, textures_.renderer, frame_, scaler_.full_redraw);
     const bool drawn = in_look              ? *in_look
                        : textures_.renderer ? draw_textures(textures_, shown_rect())
                        : blended ? draw_colours_on_surface(scaler_, window_, picture_, shown_rect())
