@@ -7,6 +7,8 @@ foreach(source ${record_tests})
   target_link_libraries(${name} PRIVATE capture)
   add_dependencies(${name} korvan-record)
 endforeach()
+# The range test records the bundled data.
+add_dependencies(record_video_output_test bundled_data)
 # The timeline's frames are compared with korvan-record's PNGs.
 add_dependencies(timeline_test korvan-record)
 # The video tests decode the files they make with FFmpeg's libraries themselves.
