@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_process.h"
@@ -51,22 +52,19 @@ TEST(WindowPresenterChoice, TriesOnlyDriversThatShowAWindow) {
 }
 
 TEST(WindowPresenterChoice, PresenterVariableNamesThreeChoices) {
-  using platform::presenter_choice;
+  EXPECT_EQ(platform::presenter_names(),
+            (std::vector<std::string_view>{"window", "terminal", "none"}));
   const struct {
     const char* value;
-    std::optional<presenter_choice> choice;
+    std::optional<std::string_view> asked;  // empty: the first that can be had
   } cases[] = {
-      {nullptr, presenter_choice::automatic},
-      {"", presenter_choice::automatic},
-      {"window", presenter_choice::window},
-      {"terminal", presenter_choice::terminal},
-      {"none", presenter_choice::none},
-      {"Window", std::nullopt},
-      {"auto", std::nullopt},
-      {"terminal ", std::nullopt},
+      {nullptr, ""},          {"", ""},
+      {"window", "window"},   {"terminal", "terminal"},
+      {"none", "none"},       {"Window", std::nullopt},
+      {"auto", std::nullopt}, {"terminal ", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::presenter_choice_named(c.value), c.choice) << (c.value ? c.value : "unset");
+    EXPECT_EQ(platform::presenter_asked(c.value), c.asked) << (c.value ? c.value : "unset");
   }
 }
 
