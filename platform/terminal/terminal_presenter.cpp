@@ -97,7 +97,8 @@ class terminal_presenter final : public presenter {
     ask_terminal();
   }
 
-  // The session's end after: the signals' handlers put back, the keys' terminal closed.
+  // Given back here; the session's end then puts back the signals' handlers and closes the
+  // keys' terminal.
   ~terminal_presenter() override {
     leave(nullptr);
     tell_after();
