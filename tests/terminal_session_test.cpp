@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -91,6 +92,37 @@ TEST(TerminalSession, APseudoTerminalIsTakenAndGivenBackAsFound) {
     EXPECT_TRUE(off != std::string::npos && off > on) << s.off + 1;
   }
   EXPECT_NE(output.find("\x1b[?8452l"), std::string::npos);
+}
+
+// A stop that comes after the terminal was given back (as the presenter gives it back at
+// its end) leaves it given back after `fg`, not raw until the process exits.
+TEST(TerminalSession, AStopAfterTheGiveBackLeavesTheTerminalGivenBack) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::optional<platform::found_terminal> found = platform::find_terminal(slave);
+    if (!found) _exit(3);
+    const platform::terminal_session session(*found, slave, false);
+    platform::give_back_terminal();
+    raise(SIGTSTP);  // stops here where the process group may stop; goes on after SIGCONT
+    termios after{};
+    tcgetattr(slave, &after);
+    _exit(platform::terminal_held() ? 1 : modes_of(after) == modes_of(before) ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+  }
+  close(master);
+  close(slave);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: held again after the stop; 2: its modes not as found";
 }
 
 }  // namespace

@@ -100,8 +100,11 @@ void on_interrupt(int number) {
 }
 
 // Ctrl+Z from outside: give the terminal back while stopped, take it again after.
+// Mended: taken again only when it was held at the stop; a stop that comes as the
+// presenter gives the terminal back would otherwise leave it raw after `fg`.
 void on_stop_signal(int) {
   const int saved_errno = errno;
+  const bool was_held = terminal.held != 0;
   give_back_terminal();
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -114,8 +117,10 @@ void on_stop_signal(int) {
   again.sa_handler = on_stop_signal;
   sigemptyset(&again.sa_mask);
   sigaction(SIGTSTP, &again, nullptr);
-  take_terminal(key_source);
-  size_changed = 1;  // the screen must be drawn whole again
+  if (was_held) {
+    take_terminal(key_source);
+    size_changed = 1;  // the screen must be drawn whole again
+  }
   errno = saved_errno;
 }
 
