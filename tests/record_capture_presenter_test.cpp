@@ -56,7 +56,8 @@ run_result run_tiny(const tools::capture_settings& settings) {
 TEST(CapturePresenter, EveryChangeCapturesEachVisibleStep) {
   fixtures::scratch_folder folder;
   tools::capture_settings settings;
-  settings.png_folder = "png", settings.text_folder = "text", settings.every_change = true;
+  settings.outputs["--png"] = "png", settings.outputs["--text"] = "text",
+  settings.every_change = true;
   run_tiny(settings);
   const std::vector<fs::path> pngs = files_in("png", ".png");
   // Start, mode 13, palette, mode 0 at 40 columns, the printed line, and the end's
@@ -97,7 +98,7 @@ TEST(CapturePresenter, EveryChangeSkipsChangesThatLookTheSame) {
   const dots cursor_off_time = 9 * machine::dots_per_refresh;
   platform::start_machine({"SAME    "});
   tools::capture_settings settings;
-  settings.png_folder = "png", settings.every_change = true;
+  settings.outputs["--png"] = "png", settings.every_change = true;
   {
     tools::capture_presenter capture(settings);
     display::display_state& s = display::state();
@@ -122,7 +123,7 @@ TEST(CapturePresenter, EveryChangeSkipsChangesThatLookTheSame) {
 TEST(CapturePresenter, RefreshCaptureGivesOneFramePerRefresh) {
   fixtures::scratch_folder folder;
   tools::capture_settings settings;
-  settings.png_folder = "png", settings.y4m_path = "out.y4m", settings.width = 8,
+  settings.outputs["--png"] = "png", settings.outputs["--y4m"] = "out.y4m", settings.width = 8,
   settings.height = 6;
   const run_result run = run_tiny(settings);
   const long refreshes = run.end / machine::dots_per_refresh;
@@ -150,7 +151,7 @@ TEST(CapturePresenter, RefreshCaptureGivesOneFramePerRefresh) {
 TEST(CapturePresenter, TheGifHoldsTheScreenTheProgramLeft) {
   fixtures::scratch_folder folder;
   tools::capture_settings settings;
-  settings.gif_path = "out.gif", settings.width = 360, settings.height = 200;
+  settings.outputs["--gif"] = "out.gif", settings.width = 360, settings.height = 200;
   const run_result run = run_tiny(settings);
   const decoded_gif gif = decode_gif("out.gif");
   ASSERT_FALSE(gif.delays.empty());

@@ -59,7 +59,7 @@ TEST(GifTiming, PicturesEveryTwoCentisecondsEachTheNewestAtItsMiddle) {
     std::vector<std::vector<rgb8>> expected;
     {
       tools::capture_settings settings;
-      settings.gif_path = "out.gif";
+      settings.outputs["--gif"] = "out.gif";
       settings.width = 32, settings.height = 24;
       tools::capture_presenter capture(settings);
       for (std::size_t k = 0; k < c.frames.size(); ++k) {

@@ -92,13 +92,16 @@ TEST_F(WholeRun, CollidingAndRepeatedOutputsAreRefusedBeforeTheRun) {
       {"--png frames --gif frames", "are the same file"},
       {"--png frames --text frames", "are the same folder: each writes its own frames.txt"},
       {"--png frames --text sub/../frames", "are the same folder"},
+      {"--gif same.gif --still same.gif", "are the same file"},
+      {"--png -", "--png needs a folder name"},  // never a folder "-" in the data folder
+      {"--text -", "--text needs a folder name"},
   };
   for (const refusal& c : cases) {
     const tool_run run = run_tool(std::string("korvan5 --data data --until 1 ") + c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
-    for (const char* written :
-         {"a.mp4", "b.mkv", "a.gif", "b.gif", "p", "q", "same", "same.gif", "target.gif", "frames"})
+    for (const char* written : {"a.mp4", "b.mkv", "a.gif", "b.gif", "p", "q", "same", "same.gif",
+                                "target.gif", "frames", "data/-"})
       EXPECT_FALSE(fs::exists(written)) << c.arguments << ": " << written;
     EXPECT_EQ(read_file("kept.gif"), "kept") << c.arguments;
   }
