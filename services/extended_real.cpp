@@ -15,12 +15,14 @@ real divide(real a, real b) {
   const int shift_a = std::countl_zero(a.significand), shift_b = std::countl_zero(b.significand);
   const std::uint64_t dividend = a.significand << shift_a, divisor = b.significand << shift_b;
   const int e = (lowest_bit_exponent(a) - shift_a) - (lowest_bit_exponent(b) - shift_b);
-  // 64 or 65 quotient bits, then 62 more, then a sticky bit for the remainder.
-  const u128 high = (u128{dividend} << 64) / divisor;
-  const u128 rest = (u128{dividend} << 64) % divisor;
-  const u128 low = (rest << 62) / divisor;
-  const bool inexact = (rest << 62) % divisor != 0;
-  return make(minus, (high << 62) | low | (inexact ? 1 : 0), e - 64 - 62);
+  // 64 or 65 quotient bits, then 62 more, then a sticky bit for the remainder, in 64-bit
+  // steps: the 65th bit, 64 more, then 62 from the remainder moved up.
+  const bool top = dividend >= divisor;
+  const quotient high = divide_by_normalised(top ? dividend - divisor : dividend, 0, divisor);
+  const quotient low = divide_by_normalised(high.remainder >> 2, high.remainder << 62, divisor);
+  const double_word m{(top ? std::uint64_t{1} << 62 : 0) | (high.value >> 2),
+                      (high.value << 62) | low.value | (low.remainder != 0 ? 1 : 0)};
+  return make(minus, m, e - 64 - 62);
 }
 
 leading_part leading_bits(std::span<const std::uint64_t> words) {
@@ -31,10 +33,10 @@ leading_part leading_bits(std::span<const std::uint64_t> words) {
   const auto bits_from = [&](int i) {  // 64 bits from lead bits below the top of word i
     return lead == 0 ? at(i) : (at(i) << lead) | (at(i - 1) >> (64 - lead));
   };
-  u128 m = (u128{bits_from(top)} << 64) | bits_from(top - 1);
+  double_word m{bits_from(top), bits_from(top - 1)};
   bool below = (at(top - 2) << lead) != 0;
   for (int i = top - 3; i >= 0 && !below; --i) below = words[i] != 0;
-  if (below) m |= 1;
+  if (below) m.low |= 1;
   return {m, (top + 1) * 64 - lead - 128};
 }
 
@@ -137,7 +139,7 @@ wide reduced(real x, int& quadrant) {
   quadrant = (negative(x) ? -integer_low : integer_low) & 3;
   // Never all zero: pi is not rational.
   const leading_part top = leading_bits(fraction);
-  const wide f = normalized(top.m, top.e - 448, minus);
+  const wide f = normalized(to_u128(top.m), top.e - 448, minus);
   return times(f, half_pi);
 }
 
@@ -177,7 +179,7 @@ wide cosine_of_reduced(const wide& r) {
 
 real rounded_result(const wide& w) {
   if (w.m == 0) return zero(w.minus);
-  return make(w.minus, w.m, w.e);
+  return make(w.minus, to_double_word(w.m), w.e);
 }
 
 wide negated(wide w) {
