@@ -44,7 +44,7 @@ std::uint64_t reads_made = 0;
 // The cost of the operation in progress, charged when it finishes or before it raises.
 machine::dots pending_cost = 0;
 
-void settle() {
+[[gnu::noinline]] void settle() {
   const machine::dots cost = pending_cost;
   pending_cost = 0;
   machine::advance(cost);
@@ -55,7 +55,7 @@ void settle() {
 // ever), so the clock reaches every refresh while it is scanned: the refresh shows the
 // screen and reads the viewer's events. An ordinary field still pays its whole cost at
 // once, when it ends.
-void charge(machine::dots cost) {
+inline void charge(machine::dots cost) {
   pending_cost += cost;
   if (machine::virtual_now() + pending_cost >= machine::next_refresh()) settle();
 }
@@ -71,21 +71,27 @@ open_file& open_entry(int file_number) {
   return files[file_number];
 }
 
-// The next byte of the data, or end_of_data. The end mark stays where it is, so every
-// later read meets the end again.
-int next_byte(open_file& f) {
-  if (!f.more_data) return end_of_data;
-  if (f.position == f.count) {
-    charge(machine::cost::buffer_refill);
-    const block_read got = read_block(f.file, f.buffer);
-    if (got.error != error_number::none) fail(got.error);
-    if (got.count == 0) {
-      f.more_data = false;
-      return end_of_data;
-    }
-    f.count = got.count;
-    f.position = 0;
+// The next 512 bytes into the buffer, once it is used up; false at the end of the data.
+[[gnu::noinline]] bool refill(open_file& f) {
+  charge(machine::cost::buffer_refill);
+  const block_read got = read_block(f.file, f.buffer);
+  if (got.error != error_number::none) fail(got.error);
+  if (got.count == 0) {
+    f.more_data = false;
+    return false;
   }
+  f.count = got.count;
+  f.position = 0;
+  return true;
+}
+
+// The next byte of the data, or end_of_data. The end mark stays where it is, so every
+// later read meets the end again. Inline, the refill and the refresh out of line: in
+// WebAssembly a call that may reach a refresh costs the caller a check of the unwinding
+// state after it, for every byte.
+inline int next_byte(open_file& f) {
+  if (!f.more_data) return end_of_data;
+  if (f.position == f.count && !refill(f)) return end_of_data;
   charge(machine::cost::file_byte);
   const std::uint8_t byte = f.buffer[f.position++];
   if (byte == end_of_data_mark) {

@@ -267,6 +267,26 @@ constexpr real add_signed(real a, real b, bool flip) {
   }
   const int e = lowest_bit_exponent(big);
   const int distance = e - lowest_bit_exponent(small);
+  const int field = exponent_field(big);
+  // Both normal and no bit of the smaller one cut off by its alignment: the sum or the
+  // difference in 64 bits, which is its own rounding where it is exact there.
+  if (exponent_field(small) != 0 && distance < 64 &&
+      (distance == 0 || (small.significand << (64 - distance)) == 0)) {
+    const std::uint64_t aligned = small.significand >> distance;
+    const std::uint16_t sign = big_minus ? sign_bit : 0;
+    if (a_minus == b_minus) {
+      const std::uint64_t total = big.significand + aligned;
+      if (total >= big.significand) return {total, static_cast<std::uint16_t>(sign | field)};
+      if ((total & 1) == 0 && field + 1 < exponent_mask)  // a carry out, no bit lost
+        return {leading_bit | (total >> 1), static_cast<std::uint16_t>(sign | (field + 1))};
+    } else {
+      const std::uint64_t total = big.significand - aligned;
+      if (total == 0) return zero(false);
+      const int shift = std::countl_zero(total);
+      if (field - shift >= 1)
+        return {total << shift, static_cast<std::uint16_t>(sign | (field - shift))};
+    }
+  }
   // Both significands moved up by 63 bits: the small one keeps 63 guard bits.
   const double_word big_part{big.significand >> 1, big.significand << 63};
   const double_word small_full{small.significand >> 1, small.significand << 63};
@@ -381,6 +401,12 @@ constexpr std::uint64_t narrow(real a, binary_format f) {
            ((a.significand << 1) >> (64 - fraction_bits));
   if (is_infinite(a)) return sign | infinite;
   if (is_zero(a)) return sign;
+  // A normal number of the format with no bit beyond its precision: its own rounding.
+  const int unbiased = exponent_field(a) - bias;
+  if (exponent_field(a) != 0 && unbiased >= 1 - f.bias && unbiased <= f.bias &&
+      (a.significand << f.precision) == 0)
+    return sign | (static_cast<std::uint64_t>(unbiased + f.bias) << fraction_bits) |
+           ((a.significand >> (64 - f.precision)) & ((std::uint64_t{1} << fraction_bits) - 1));
   const rounded r = round_into({0, a.significand}, lowest_bit_exponent(a), f);
   if (r.biased_exponent > 2 * f.bias) return sign | infinite;
   return sign | (static_cast<std::uint64_t>(r.biased_exponent) << fraction_bits) |

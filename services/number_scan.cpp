@@ -142,6 +142,18 @@ working number_scan::decimal_value() const {
   return negative ? -v : v;
 }
 
+// The decimal value rounded to double. A whole number below 2^53 is its own double, and
+// its product by 10^0 in the working precision is exact: the same double without the
+// working precision's two roundings, which in software are most of reading a number.
+double number_scan::decimal_as_double() const {
+  constexpr std::uint64_t exact_in_double = std::uint64_t{1} << 53;
+  if (mantissa < exact_in_double && scale + (exponent_negative ? -exponent : exponent) == 0) {
+    const double whole = static_cast<double>(mantissa);
+    return negative && mantissa != 0 ? -whole : whole;
+  }
+  return to_double(decimal_value());
+}
+
 number_reading number_scan::finish() const {
   if (error != error_number::none) return {0.0f, error};
   if (!digits) return {0.0f, error_number::none};
@@ -150,7 +162,7 @@ number_reading number_scan::finish() const {
     return {static_cast<std::int16_t>(static_cast<std::uint16_t>(integer)), error_number::none};
   }
   // Rounded to double, then to single.
-  const double as_double = to_double(decimal_value());
+  const double as_double = decimal_as_double();
   if (std::isinf(as_double)) return {0.0f, error_number::overflow};
   const float rounded = static_cast<float>(as_double);
   if (std::isinf(rounded)) return {0.0f, error_number::overflow};

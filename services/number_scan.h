@@ -53,6 +53,7 @@ struct number_scan {
   // The scan ends at c. A type mark directly after the number is checked.
   void stop(int c, bool directly);
   working decimal_value() const;
+  double decimal_as_double() const;
 };
 
 }  // namespace services
