@@ -107,6 +107,24 @@ void put_back(open_file& f) { --f.position; }
 
 enum class field_end { comma, space, carriage_return, data_end };
 
+// After a byte of a field: the bytes that follow it, as the field loop of read_number
+// takes them, while they are in the buffer, are none that ends a field or the data, and
+// their charges reach no refresh. The same steps without a call that may reach a
+// refresh: in WebAssembly such a call costs a check of the unwinding state after it, and
+// this loop is most of reading a number.
+void take_field_bytes(open_file& f, number_scan& scan, bool& after_line_feed) {
+  const machine::dots room = machine::next_refresh() - machine::virtual_now();
+  while (f.position < f.count && pending_cost + machine::cost::file_byte < room) {
+    const std::uint8_t byte = f.buffer[f.position];
+    if (byte == ',' || byte == ' ' || byte == '\r' || byte == end_of_data_mark) return;
+    ++f.position;
+    pending_cost += machine::cost::file_byte;
+    if (byte == 0) continue;
+    after_line_feed = byte == '\n';
+    scan.feed(byte);
+  }
+}
+
 // A carriage return takes a line feed that follows it directly; anything else is left
 // for the next field.
 void take_line_feed(open_file& f) {
@@ -303,6 +321,7 @@ void read_number(int file_number, single& target) {
     // Kept: a line feed does not end a field ("12 LF 34" reads as 1234), as on the PC.
     after_line_feed = byte == '\n';
     scan.feed(byte);
+    take_field_bytes(f, scan, after_line_feed);
   }
 
   if (ending == field_end::space) {
