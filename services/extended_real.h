@@ -250,8 +250,8 @@ constexpr bool magnitude_greater(real a, real b) {
                                                 : a.significand > b.significand;
 }
 
-// a + b, or a - b with b_sign flipped.
-constexpr real add_signed(real a, real b, bool flip) {
+// a + b, or a - b with b's sign flipped, the general way: the exact sum rounded.
+[[gnu::noinline]] constexpr real add_exactly_rounded(real a, real b, bool flip) {
   if (is_nan(a) || is_nan(b)) return nan_result(a, b);
   const bool a_minus = negative(a), b_minus = negative(b) != flip;
   if (is_infinite(a)) return is_infinite(b) && a_minus != b_minus ? indefinite : a;
@@ -267,26 +267,6 @@ constexpr real add_signed(real a, real b, bool flip) {
   }
   const int e = lowest_bit_exponent(big);
   const int distance = e - lowest_bit_exponent(small);
-  const int field = exponent_field(big);
-  // Both normal and no bit of the smaller one cut off by its alignment: the sum or the
-  // difference in 64 bits, which is its own rounding where it is exact there.
-  if (exponent_field(small) != 0 && distance < 64 &&
-      (distance == 0 || (small.significand << (64 - distance)) == 0)) {
-    const std::uint64_t aligned = small.significand >> distance;
-    const std::uint16_t sign = big_minus ? sign_bit : 0;
-    if (a_minus == b_minus) {
-      const std::uint64_t total = big.significand + aligned;
-      if (total >= big.significand) return {total, static_cast<std::uint16_t>(sign | field)};
-      if ((total & 1) == 0 && field + 1 < exponent_mask)  // a carry out, no bit lost
-        return {leading_bit | (total >> 1), static_cast<std::uint16_t>(sign | (field + 1))};
-    } else {
-      const std::uint64_t total = big.significand - aligned;
-      if (total == 0) return zero(false);
-      const int shift = std::countl_zero(total);
-      if (field - shift >= 1)
-        return {total << shift, static_cast<std::uint16_t>(sign | (field - shift))};
-    }
-  }
   // Both significands moved up by 63 bits: the small one keeps 63 guard bits.
   const double_word big_part{big.significand >> 1, big.significand << 63};
   const double_word small_full{small.significand >> 1, small.significand << 63};
@@ -303,6 +283,40 @@ constexpr real add_signed(real a, real b, bool flip) {
       a_minus == b_minus ? sum(big_part, small_part) : difference(big_part, small_part);
   if (total == double_word{0, 0}) return zero(false);
   return make(big_minus, total, e - 63);
+}
+
+// a + b, or a - b with b's sign flipped. Two normal numbers whose sum or difference is
+// exact in 64 bits, the usual case, are added here at once: an exact result is its own
+// rounding, so the general way gives the same.
+constexpr real add_signed(real a, real b, bool flip) {
+  const int a_field = exponent_field(a), b_field = exponent_field(b);
+  // Both normal: a field from 1 to the largest finite.
+  if (static_cast<unsigned>(a_field - 1) < exponent_mask - 1 &&
+      static_cast<unsigned>(b_field - 1) < exponent_mask - 1) {
+    const bool b_bigger = magnitude_greater(b, a);
+    const real big = b_bigger ? b : a, small = b_bigger ? a : b;
+    const int field = b_bigger ? b_field : a_field;
+    const int distance = field - (b_bigger ? a_field : b_field);
+    // No bit of the smaller one cut off by its alignment.
+    if (distance < 64 && (distance == 0 || (small.significand << (64 - distance)) == 0)) {
+      const bool a_minus = negative(a), b_minus = negative(b) != flip;
+      const std::uint16_t sign = (b_bigger ? b_minus : a_minus) ? sign_bit : 0;
+      const std::uint64_t aligned = small.significand >> distance;
+      if (a_minus == b_minus) {
+        const std::uint64_t total = big.significand + aligned;
+        if (total >= big.significand) return {total, static_cast<std::uint16_t>(sign | field)};
+        if ((total & 1) == 0 && field + 1 < exponent_mask)  // a carry out, no bit lost
+          return {leading_bit | (total >> 1), static_cast<std::uint16_t>(sign | (field + 1))};
+      } else {
+        const std::uint64_t total = big.significand - aligned;
+        if (total == 0) return zero(false);
+        const int shift = std::countl_zero(total);
+        if (field - shift >= 1)
+          return {total << shift, static_cast<std::uint16_t>(sign | (field - shift))};
+      }
+    }
+  }
+  return add_exactly_rounded(a, b, flip);
 }
 
 constexpr real add(real a, real b) { return add_signed(a, b, false); }
@@ -389,9 +403,8 @@ constexpr real widen(std::uint64_t bits, int fraction_bits, int exponent_bits) {
 constexpr real from_float(float value) { return widen(bits_as<std::uint32_t>(value), 23, 8); }
 constexpr real from_double(double value) { return widen(bits_as<std::uint64_t>(value), 52, 11); }
 
-// Rounded into a binary32 or binary64 encoding; a NaN keeps the top of its significand
-// and is quieted.
-constexpr std::uint64_t narrow(real a, binary_format f) {
+// Rounded into a binary32 or binary64 encoding, the general way.
+[[gnu::noinline]] constexpr std::uint64_t narrow_rounded(real a, binary_format f) {
   const int fraction_bits = f.precision - 1;
   const int sign_position = fraction_bits + std::bit_width(static_cast<unsigned>(2 * f.bias + 1));
   const std::uint64_t sign = negative(a) ? std::uint64_t{1} << sign_position : 0;
@@ -401,16 +414,26 @@ constexpr std::uint64_t narrow(real a, binary_format f) {
            ((a.significand << 1) >> (64 - fraction_bits));
   if (is_infinite(a)) return sign | infinite;
   if (is_zero(a)) return sign;
-  // A normal number of the format with no bit beyond its precision: its own rounding.
-  const int unbiased = exponent_field(a) - bias;
-  if (exponent_field(a) != 0 && unbiased >= 1 - f.bias && unbiased <= f.bias &&
-      (a.significand << f.precision) == 0)
-    return sign | (static_cast<std::uint64_t>(unbiased + f.bias) << fraction_bits) |
-           ((a.significand >> (64 - f.precision)) & ((std::uint64_t{1} << fraction_bits) - 1));
   const rounded r = round_into({0, a.significand}, lowest_bit_exponent(a), f);
   if (r.biased_exponent > 2 * f.bias) return sign | infinite;
   return sign | (static_cast<std::uint64_t>(r.biased_exponent) << fraction_bits) |
          (r.significand & ((std::uint64_t{1} << fraction_bits) - 1));
+}
+
+// Rounded into a binary32 or binary64 encoding; a NaN keeps the top of its significand
+// and is quieted. A normal number of the format with no bit beyond its precision, the
+// usual case, is its own rounding and is taken here at once.
+constexpr std::uint64_t narrow(real a, binary_format f) {
+  const int fraction_bits = f.precision - 1;
+  const int unbiased = exponent_field(a) - bias;
+  if (exponent_field(a) != 0 && unbiased >= 1 - f.bias && unbiased <= f.bias &&
+      (a.significand << f.precision) == 0) {
+    const int sign_position = fraction_bits + std::bit_width(static_cast<unsigned>(2 * f.bias + 1));
+    const std::uint64_t sign = negative(a) ? std::uint64_t{1} << sign_position : 0;
+    return sign | (static_cast<std::uint64_t>(unbiased + f.bias) << fraction_bits) |
+           ((a.significand >> (64 - f.precision)) & ((std::uint64_t{1} << fraction_bits) - 1));
+  }
+  return narrow_rounded(a, f);
 }
 
 constexpr float to_float(real a) {
