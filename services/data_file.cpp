@@ -44,7 +44,7 @@ std::uint64_t reads_made = 0;
 // The cost of the operation in progress, charged when it finishes or before it raises.
 machine::dots pending_cost = 0;
 
-[[gnu::noinline]] void settle() {
+inline void settle() {
   const machine::dots cost = pending_cost;
   pending_cost = 0;
   machine::advance(cost);

@@ -288,7 +288,7 @@ constexpr bool magnitude_greater(real a, real b) {
 // a + b, or a - b with b's sign flipped. Two normal numbers whose sum or difference is
 // exact in 64 bits, the usual case, are added here at once: an exact result is its own
 // rounding, so the general way gives the same.
-constexpr real add_signed(real a, real b, bool flip) {
+[[gnu::always_inline]] constexpr real add_signed(real a, real b, bool flip) {
   const int a_field = exponent_field(a), b_field = exponent_field(b);
   // Both normal: a field from 1 to the largest finite.
   if (static_cast<unsigned>(a_field - 1) < exponent_mask - 1 &&

@@ -16,7 +16,7 @@ int digit_value(int c) {
 
 }  // namespace
 
-void number_scan::feed(int c) {
+void number_scan::feed_other(int c) {
   switch (at) {
     case phase::stopped:
       return;
@@ -97,22 +97,6 @@ void number_scan::feed(int c) {
     default:
       return;
   }
-}
-
-void number_scan::take_mantissa_digit(int value) {
-  digits = true;
-  if (mantissa == 0 && value == 0) {
-    if (point) --scale;  // a leading zero after the point still moves the digits down
-  } else if (significant < 18) {
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(value);
-    ++significant;
-    if (point) --scale;
-  } else if (!point) {
-    ++scale;  // digits past the 18th only scale the value by tens
-  }
-  // Saturate: an endless run of digits must not overflow the count.
-  if (scale > 1'000'000'000) scale = 1'000'000'000;
-  if (scale < -1'000'000'000) scale = -1'000'000'000;
 }
 
 // The scan ends at c. A type mark directly after the number is checked.
