@@ -92,9 +92,9 @@ void recorded(benchmark::State& state, const char* name, const figure* f) {
   const fs::path file = output_folder() / (std::string(name) + (kind == output::gif   ? ".gif"
                                                                 : kind == output::y4m ? ".y4m"
                                                                                       : ".mp4"));
-  (kind == output::gif   ? request.capture.gif_path
-   : kind == output::y4m ? request.capture.y4m_path
-                         : request.capture.video_path) = file.string();
+  request.capture.outputs[kind == output::gif   ? "--gif"
+                          : kind == output::y4m ? "--y4m"
+                                                : "--video"] = file.string();
   machine::dots virtual_total = 0;
   fs::current_path(data_folder());
   for (auto _ : state) {

@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/build_info.h"
 #include "platform/data_folder.h"
@@ -94,52 +98,146 @@ bool has_argument(int argc, char** argv, const char* wanted) {
   return false;
 }
 
-// The presenter the choice makes; nullptr with a line on standard error when none shows
-// the run. A choice forced that cannot be had sets cannot_show.
-std::unique_ptr<presenter> chosen_presenter(const program& p, presenter_choice choice,
-                                            bool& cannot_show, bool& screen_watched) {
-  std::string no_window, no_terminal;
-  bool module_failed = false;
-  if (choice == presenter_choice::none) return nullptr;
-  if (choice != presenter_choice::terminal) {
-    std::unique_ptr<presenter> window = open_window_presenter(p.title, no_window, module_failed);
-    if (window) {
-      // Text the program prints goes on the screen even when standard output is a file.
-      services::set_screen_watched(true);
-      screen_watched = true;
-      return window;
-    }
-    if (choice == presenter_choice::window) {
-      std::fprintf(stderr, "%s: %s=window, but no window can be opened: %s\n", p.name,
-                   presenter_variable, printable(no_window).c_str());
-      cannot_show = true;
-      return nullptr;
-    }
-  }
-  std::unique_ptr<presenter> terminal = make_terminal_presenter(no_terminal);
-  if (terminal) {
-    // A display was named, but the window's module is missing: say why the terminal shows it.
-    if (module_failed)
-      std::fprintf(stderr, "%s: no window (%s): shown in the terminal\n", p.name,
-                   printable(no_window).c_str());
-    return terminal;
-  }
-  if (choice == presenter_choice::terminal) {
-    std::fprintf(stderr, "%s: %s=terminal, but the terminal cannot show the run: %s\n", p.name,
-                 presenter_variable, printable(no_terminal).c_str());
-    cannot_show = true;
-    return nullptr;
-  }
+// Nothing shows the run: why (what each presenter tried said), and how to see it.
+void tell_nothing_shows(const program& p, const std::string& passed_over) {
   const bool colourless_terminal =
       isatty(STDOUT_FILENO) == 1 && read_terminal_settings().shows_no_colour;
   const char* to_see = colourless_terminal ? "start it with another TERM, one with colour (as "
                                              "TERM=xterm-256color), or on a desktop, in a window"
                                            : "start it in a terminal or on a desktop";
   std::fprintf(stderr,
-               "%s: nothing shows this run (no window: %s; no terminal: %s). To see it, %s; to "
-               "record it: korvan-record %s --gif %s.gif\n",
-               p.name, printable(no_window).c_str(), printable(no_terminal).c_str(), to_see, p.name,
-               p.name);
+               "%s: nothing shows this run (%s). To see it, %s; to record it: korvan-record %s "
+               "--gif %s.gif\n",
+               p.name, passed_over.c_str(), to_see, p.name, p.name);
+}
+
+// How a presenter is opened: the presenter, or nullptr with the reason in why_not, and
+// tell_why set when that reason is worth saying even if a later one shows the run.
+using presenter_opening = std::unique_ptr<presenter> (*)(const program& p, std::string& why_not,
+                                                         bool& tell_why);
+
+// A presenter KORVAN_PRESENTER can name, and what --help and the messages say of it.
+struct named_presenter {
+  const char* name = nullptr;               // its word for KORVAN_PRESENTER
+  presenter_opening open = nullptr;         // nullptr: none, the run shown nowhere
+  bool tried_unasked = false;               // tried, in the table's order, when unset
+  bool watches_screen = false;              // text the program prints goes on its screen,
+                                            // even when standard output is a file
+  const char* shown_when = nullptr;         // where it shows the run and what it needs, for
+                                            // --help, when tried unasked
+  const char* cannot = "it cannot be had";  // a forced choice that fails: "=NAME, but ..."
+  const char* the_presenter = nullptr;      // "the window": whose keys --help lists, where
+                                            // the run was shown after one passed over
+  const char* keys = nullptr;               // its own keys, for --help; nullptr: none
+};
+
+// Every presenter, in the order KORVAN_PRESENTER unset tries them: the first that can be
+// had shows the run, and none, which can always be had, ends the order.
+constexpr named_presenter presenters[] = {
+    {.name = "window",
+     .open =
+         [](const program& p, std::string& why_not, bool& tell_why) {
+           // A display named but the window's module missing is said when the terminal shows
+           // the run instead.
+           return open_window_presenter(p.title, why_not, tell_why);
+         },
+     .tried_unasked = true,
+     .watches_screen = true,
+     .shown_when = "in a window when a display (DISPLAY or WAYLAND_DISPLAY) opens one",
+     .cannot = "no window can be opened",
+     .the_presenter = "the window",
+     .keys = window_keys},
+    {.name = "terminal",
+     .open = [](const program&, std::string& why_not,
+                bool&) { return make_terminal_presenter(why_not); },
+     .tried_unasked = true,
+     .shown_when = "in the terminal when standard output is a terminal that shows colour",
+     .cannot = "the terminal cannot show the run",
+     .the_presenter = "the terminal",
+     .keys = terminal_keys},
+    {.name = "none", .tried_unasked = true},
+};
+
+const named_presenter* presenter_of_name(std::string_view name) {
+  for (const named_presenter& row : presenters)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+// The presenters' names joined, the last after `last` (", " or " or ").
+std::string presenter_names_joined(const char* last) {
+  std::string names;
+  const std::size_t count = std::size(presenters);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) names += i + 1 == count ? last : ", ";
+    names += presenters[i].name;
+  }
+  return names;
+}
+
+// Text in lines of at most 80 columns, broken between words: the first after `first`,
+// the others after `indent` spaces.
+std::string wrapped(std::string_view first, std::size_t indent, std::string_view text) {
+  std::string out(first), line_start_pad(indent, ' ');
+  std::size_t column = first.size();
+  bool line_empty = true;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line_empty && column + 1 + word.size() > 80) {
+      out += "\n" + line_start_pad;
+      column = indent;
+      line_empty = true;
+    }
+    if (!line_empty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    line_empty = false;
+  }
+  return out + "\n";
+}
+
+// The presenter asked for (nullptr: the first that can be had), or none; nullptr with a
+// line on standard error when none shows the run. A choice forced that cannot be had
+// sets cannot_show.
+std::unique_ptr<presenter> chosen_presenter(const program& p, const named_presenter* asked,
+                                            bool& cannot_show, bool& screen_watched) {
+  std::string passed_over, worth_telling;
+  for (const named_presenter& row : presenters) {
+    if (asked ? &row != asked : !row.tried_unasked) continue;
+    if (!row.open) {
+      if (!asked) tell_nothing_shows(p, passed_over);
+      return nullptr;
+    }
+    std::string why_not;
+    bool tell_why = false;
+    std::unique_ptr<presenter> shown = row.open(p, why_not, tell_why);
+    if (shown) {
+      if (row.watches_screen) {
+        services::set_screen_watched(true);
+        screen_watched = true;
+      }
+      if (!worth_telling.empty())
+        std::fprintf(stderr, "%s: %s: shown in %s\n", p.name, worth_telling.c_str(),
+                     row.the_presenter ? row.the_presenter : row.name);
+      return shown;
+    }
+    if (asked) {
+      std::fprintf(stderr, "%s: %s=%s, but %s: %s\n", p.name, presenter_variable, row.name,
+                   row.cannot, printable(why_not).c_str());
+      cannot_show = true;
+      return nullptr;
+    }
+    passed_over +=
+        std::string(passed_over.empty() ? "" : "; ") + "no " + row.name + ": " + printable(why_not);
+    if (tell_why && worth_telling.empty())
+      worth_telling = std::string("no ") + row.name + " (" + printable(why_not) + ")";
+  }
   return nullptr;
 }
 
@@ -155,13 +253,16 @@ bool counts_as_redirected_input(int fd) {
 
 bool counts_as_redirected_output(int fd) { return !isatty(fd); }
 
-std::optional<presenter_choice> presenter_choice_named(const char* value) {
-  if (!value || !*value) return presenter_choice::automatic;
-  const std::string name = value;
-  if (name == "window") return presenter_choice::window;
-  if (name == "terminal") return presenter_choice::terminal;
-  if (name == "none") return presenter_choice::none;
+std::optional<std::string_view> presenter_asked(const char* value) {
+  if (!value || !*value) return std::string_view();
+  if (const named_presenter* row = presenter_of_name(value)) return std::string_view(row->name);
   return std::nullopt;
+}
+
+std::vector<std::string_view> presenter_names() {
+  std::vector<std::string_view> names;
+  for (const named_presenter& row : presenters) names.emplace_back(row.name);
+  return names;
 }
 
 std::string help_text(const program& p, const program_guide& guide) {
@@ -183,14 +284,19 @@ std::string help_text(const program& p, const program_guide& guide) {
     text += "Started in a folder that holds none of them, it plays the bundled data in\n  " +
             bundled + "\nand says so on standard error.\n\n";
   }
-  text +=
-      "Shown in a window when a display (DISPLAY or WAYLAND_DISPLAY) opens one; else in\n"
-      "the terminal when standard output is a terminal that shows colour; else nowhere,\n"
-      "and a line on standard error says why. korvan-record records a run to pictures\n"
-      "or video.\n\n";
+  std::string shown = "Shown";
+  for (const named_presenter& row : presenters)
+    if (row.tried_unasked && row.shown_when) shown += std::string(" ") + row.shown_when + "; else";
+  text += wrapped("", 0,
+                  shown +
+                      " nowhere, and a line on standard error says why. korvan-record "
+                      "records a run to pictures or video.") +
+          "\n";
   text += "Keys of the program:\n" + std::string(guide.program_keys);
-  text += "Keys of the window, never seen by the program:\n" + std::string(window_keys);
-  text += "Keys of the terminal, never seen by the program:\n" + std::string(terminal_keys);
+  for (const named_presenter& row : presenters)
+    if (row.keys)
+      text +=
+          std::string("Keys of ") + row.the_presenter + ", never seen by the program:\n" + row.keys;
   text += "Keys of the timeline, in the window and the terminal, never seen by the program:\n" +
           std::string(timeline_keys_help);
   text +=
@@ -206,8 +312,10 @@ std::string help_text(const program& p, const program_guide& guide) {
       "program's phases; the title (in the terminal the pause line) tells the time, the\n"
       "chapter and the length.\n";
   text += "\nEnvironment:\n";
-  text += "  KORVAN_PRESENTER  window, terminal or none: show the run there or nowhere; one\n";
-  text += "                    that cannot be had is an error (exit status 2)\n";
+  text += wrapped("  KORVAN_PRESENTER  ", 20,
+                  presenter_names_joined(" or ") +
+                      ": show the run there or nowhere; one that cannot be had is an error "
+                      "(exit status 2)");
   text += "  KORVAN_LOOK       sharp (the default) or vga: the window's look at the start;\n";
   text += "                    vga draws the scanlines of a VGA monitor where the window is\n";
   text += "                    at least 800 pixels high (700 for korvan4's 350 lines)\n";
@@ -270,10 +378,10 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
     return 0;
   }
   const char* asked = std::getenv(presenter_variable);
-  const std::optional<presenter_choice> choice = presenter_choice_named(asked);
+  const std::optional<std::string_view> choice = presenter_asked(asked);
   if (!choice) {
-    std::fprintf(stderr, "%s: %s=%s is none of window, terminal, none\n", p.name,
-                 presenter_variable, printable(asked).c_str());
+    std::fprintf(stderr, "%s: %s=%s is none of %s\n", p.name, presenter_variable,
+                 printable(asked).c_str(), presenter_names_joined(", ").c_str());
     return cannot_show_status;
   }
   if (const std::string mistake = read_terminal_settings().mistake; !mistake.empty()) {
@@ -296,7 +404,7 @@ int run_shown(const program& p, int argc, char** argv, const program_guide& guid
   start_run(p.identity, surroundings);
   bool cannot_show = false;
   std::unique_ptr<presenter> shown =
-      chosen_presenter(p, *choice, cannot_show, surroundings.screen_watched);
+      chosen_presenter(p, presenter_of_name(*choice), cannot_show, surroundings.screen_watched);
   if (cannot_show) return cannot_show_status;
   if (!shown) return run_presented(p, nullptr);
   keep_last_screens();

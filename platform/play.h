@@ -3,6 +3,8 @@
 // presenter chosen, the program's steps, the exit status.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/runner.h"
 
@@ -22,12 +24,13 @@ int run_program(const program& p, int argc, char** argv, const program_guide& gu
 
 // Where the run is shown. KORVAN_PRESENTER forces one; unset or empty, the first that can
 // be had of a window (a real display), the terminal (standard output a terminal that shows
-// colour), or none.
-enum class presenter_choice { automatic, window, terminal, none };
+// colour), or none. The presenters are the rows of one table in play.cpp.
 constexpr const char* presenter_variable = "KORVAN_PRESENTER";
-// The choice a value of KORVAN_PRESENTER names (nullptr: unset); none for a value that
-// names no choice.
-std::optional<presenter_choice> presenter_choice_named(const char* value);
+// The name of the presenter a value of KORVAN_PRESENTER asks for: empty when it is unset
+// or empty (the first that can be had), nullopt when it names none of them.
+std::optional<std::string_view> presenter_asked(const char* value);
+// The names KORVAN_PRESENTER takes, in the order an unset one tries them.
+std::vector<std::string_view> presenter_names();
 
 // The text of --help.
 std::string help_text(const program& p, const program_guide& guide);

@@ -68,7 +68,8 @@ status=0
 [ "$status" = 0 ] && grep -q "nothing shows this run" "$work/err" || fail "other arguments: not ignored"
 
 # ---- A forced presenter that cannot be had, or a bad setting: status 2 and why ----------
-# Each case: environment | the message's beginning.
+# Each case: environment | the message's beginning (a presenter added is one more word
+# before none).
 while IFS='|' read -r environment message; do
   status=0
   (cd "$data" && env $environment timeout $limit "$korvan4" </dev/null >"$work/out" 2>"$work/err") ||
@@ -81,7 +82,7 @@ KORVAN_PRESENTER=window DISPLAY=$absent|korvan4: KORVAN_PRESENTER=window, but no
 -u DISPLAY KORVAN_PRESENTER=window|korvan4: KORVAN_PRESENTER=window, but no window can be opened: neither DISPLAY nor WAYLAND_DISPLAY is set
 KORVAN_PRESENTER=window SDL_VIDEODRIVER=offscreen DISPLAY=$absent|SDL_VIDEODRIVER=offscreen names no driver that shows a window
 KORVAN_PRESENTER=terminal|korvan4: KORVAN_PRESENTER=terminal, but the terminal cannot show the run: standard output is not a terminal
-KORVAN_PRESENTER=fish|korvan4: KORVAN_PRESENTER=fish is none of window, terminal, none
+KORVAN_PRESENTER=fish|korvan4: KORVAN_PRESENTER=fish is none of window, terminal,
 KORVAN_TERMINAL_GRAPHICS=bogus|korvan4: KORVAN_TERMINAL_GRAPHICS is 'bogus'; it can be sixel,
 KORVAN_TERMINAL_SHAPES=bogus|korvan4: KORVAN_TERMINAL_SHAPES is 'bogus'; it can be quadrants,
 EOF

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_process.h"
@@ -50,23 +52,37 @@ TEST(WindowPresenterChoice, TriesOnlyDriversThatShowAWindow) {
   }
 }
 
+// The presenters' words joined as the messages join them: "a, b, c" or "a, b or c".
+std::string names_joined(const char* last) {
+  const std::vector<std::string_view> names = platform::presenter_names();
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += i + 1 == names.size() ? last : ", ";
+    joined += names[i];
+  }
+  return joined;
+}
+
+// The three words stay, window before terminal as an unset choice tries them, none the
+// last; a presenter added is one more word, which its own test names.
 TEST(WindowPresenterChoice, PresenterVariableNamesThreeChoices) {
-  using platform::presenter_choice;
+  const std::vector<std::string_view> names = platform::presenter_names();
+  const auto place = [&](std::string_view name) {
+    return std::find(names.begin(), names.end(), name) - names.begin();
+  };
+  EXPECT_LT(place("window"), place("terminal")) << names_joined(", ");
+  EXPECT_EQ(place("none") + 1, std::ssize(names)) << names_joined(", ");
   const struct {
     const char* value;
-    std::optional<presenter_choice> choice;
+    std::optional<std::string_view> asked;  // empty: the first that can be had
   } cases[] = {
-      {nullptr, presenter_choice::automatic},
-      {"", presenter_choice::automatic},
-      {"window", presenter_choice::window},
-      {"terminal", presenter_choice::terminal},
-      {"none", presenter_choice::none},
-      {"Window", std::nullopt},
-      {"auto", std::nullopt},
-      {"terminal ", std::nullopt},
+      {nullptr, ""},          {"", ""},
+      {"window", "window"},   {"terminal", "terminal"},
+      {"none", "none"},       {"Window", std::nullopt},
+      {"auto", std::nullopt}, {"terminal ", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::presenter_choice_named(c.value), c.choice) << (c.value ? c.value : "unset");
+    EXPECT_EQ(platform::presenter_asked(c.value), c.asked) << (c.value ? c.value : "unset");
   }
 }
 
@@ -77,11 +93,12 @@ TEST(WindowPresenterChoice, AForcedPresenterThatCannotBeHadExitsWithTwo) {
   const struct {
     const char* value;
     int status;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"window", 2, "KORVAN_PRESENTER=window, but no window can be opened"},
       {"terminal", 2, "KORVAN_PRESENTER=terminal, but the terminal cannot show the run"},
-      {"windows", 2, "KORVAN_PRESENTER=windows is none of window, terminal, none"},
+      // Today "... is none of window, terminal, none".
+      {"windows", 2, "KORVAN_PRESENTER=windows is none of " + names_joined(", ") + "\n"},
   };
   fixtures::scratch_folder folder;
   const char* before = std::getenv("KORVAN_PRESENTER");
@@ -133,8 +150,9 @@ TEST(WindowPresenterChoice, HelpTellsKeysPresentersEnvironmentAndData) {
         std::string("ice.map, scape.pic"), std::string(platform::build_info::installed_data_folder),
         std::string("Esc               ends the scroller"), std::string("Ctrl+Q"),
         std::string("Pause, Ctrl+P"), std::string("PrintScreen, F12"), std::string("F11"),
-        std::string("KORVAN_PRESENTER  window, terminal or none"), std::string("korvan-record"),
-        std::string("KORVAN_LOOK       sharp (the default) or vga"),
+        // Today "window, terminal or none".
+        "KORVAN_PRESENTER  " + names_joined(" or ") + ": show the run there",
+        std::string("korvan-record"), std::string("KORVAN_LOOK       sharp (the default) or vga"),
         std::string("v                 the look"), std::string("exit status 2")}) {
     EXPECT_NE(help.find(wanted), std::string::npos) << "no '" << wanted << "' in:\n" << help;
   }

@@ -41,23 +41,23 @@ namespace {
 
 // Where the outputs are made: one line a kind, in the order they are opened (the
 // folders first) and completed.
+// Folders first: a folder that cannot be written is said before any file is begun.
 recorder_outputs make_outputs(const capture_settings& s) {
   recorder_outputs made;
-  if (!s.png_folder.empty() || !s.text_folder.empty())
-    made.push_back(make_frame_file_output(s.png_folder, s.text_folder, s.threads));
-  if (!s.gif_path.empty())
-    made.push_back(make_gif_output(s.gif_path, s.width, s.height, s.threads, s.look, !s.gif_once));
-  if (!s.still_path.empty())
-    made.push_back(make_still_output(s.still_path, s.width, s.height, s.look));
-  if (!s.y4m_path.empty())
-    made.push_back(make_y4m_output(s.y4m_path, s.width, s.height, s.video_rate, s.look, s.blend));
-  if (!s.video_path.empty())
-    made.push_back(
-        make_video_output(s.video_path, s.width, s.height, s.video_rate, s.look, s.blend));
+  for (const bool folders : {true, false})
+    for (const output_kind& kind : output_kinds)
+      if (const std::string name = output_named(s, kind.option);
+          kind.folder == folders && !name.empty())
+        made.push_back(kind.make(name, s));
   return made;
 }
 
 }  // namespace
+
+std::string output_named(const capture_settings& settings, std::string_view option) {
+  const auto found = settings.outputs.find(option);
+  return found == settings.outputs.end() ? std::string() : found->second;
+}
 
 capture_presenter::capture_presenter(capture_settings settings_)
     : settings(std::move(settings_)), outputs(make_outputs(settings)) {

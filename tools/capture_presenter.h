@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,9 @@
 namespace tools {
 
 struct capture_settings {
-  // Outputs; an empty name is not written. Folders are created when missing.
-  std::string png_folder, text_folder, gif_path, y4m_path, video_path, still_path;
+  // The outputs asked for, by option (a row of output_kinds): the name of the file or
+  // folder, "-" for standard output. Folders are created when missing.
+  std::map<std::string, std::string, std::less<>> outputs;
   int width = 640, height = 480;  // the 4:3 outputs
   bool gif_once = false;          // a GIF that plays once instead of looping for ever
   // Frame files after every visible change (pixels, palette, text cells or the text
@@ -47,6 +49,9 @@ struct capture_settings {
   // Threads for compressing PNGs and the GIF's pictures; 0 for one per core.
   int threads = 0;
 };
+
+// The name given to an output option; empty when it was not asked for.
+std::string output_named(const capture_settings& settings, std::string_view option);
 
 // After a program's own end its last picture stays on view in the GIF and the videos
 // this long, as the screen stayed after a program on the PC.

@@ -45,33 +45,30 @@ std::string default_data_folder(const std::string& program) {
   return bundled.empty() ? platform::build_info::installed_data_folder : bundled;
 }
 
+std::string output_help() {
+  std::string help;
+  for (const tools::output_kind& kind : tools::output_kinds) help += kind.help;
+  return help;
+}
+
+// The options of the outputs as a list for a sentence: "--gif, --video or --text".
+std::string output_options() {
+  std::string list;
+  for (std::size_t i = 0; i < tools::output_kinds.size(); ++i)
+    list += (i == 0                                ? ""
+             : i + 1 == tools::output_kinds.size() ? " or "
+                                                   : ", ") +
+            std::string(tools::output_kinds[i].option);
+  return list;
+}
+
 void print_help() {
   std::printf(
       "Usage: korvan-record PROGRAM [options]\n"
       "Runs PROGRAM (korvan5 or korvan4) on the virtual clock, as fast as this computer\n"
       "computes it, and records what it shows. Any outputs may be given together.\n"
       "\n"
-      "  --gif FILE        an animated GIF at the 4:3 size: a picture every 2 centiseconds\n"
-      "                    (at most 50 a second, the shortest delay browsers play as\n"
-      "                    written), each the newest refresh at its moment; it loops for\n"
-      "                    ever\n"
-      "  --gif-once        the GIF plays once and stays on its last picture\n"
-      "  --video FILE      a video file at the 4:3 size, the kind chosen by the extension:\n"
-      "                      .mp4   H.264 in 4:2:0, which every browser and phone plays\n"
-      "                             (x264 preset veryfast, tune animation, CRF 16)\n"
-      "                      .webm  VP9 in 4:2:0 (CRF 20, realtime speed 8)\n"
-      "                      .mkv   lossless H.264 in RGB: each frame exactly the capture\n"
-      "  --y4m FILE|-      the video's frames uncompressed, as a YUV4MPEG2 stream (4:2:0,\n"
-      "                    BT.601 limited range) for an encoder of your own; with '-' the\n"
-      "                    stream goes to standard output and the program's own output to\n"
-      "                    standard error\n"
-      "  --still FILE      one PNG at the 4:3 size: the picture on view at the end of the\n"
-      "                    run (at --until, or the screen the program left)\n"
-      "  --png DIR         each frame as DIR/NNNNNN.png, a palette PNG at the mode's own size\n"
-      "                    (text screens rendered at 720x400); DIR/frames.txt lists the\n"
-      "                    virtual time of every frame\n"
-      "  --text DIR        each frame of a text screen as DIR/NNNNNN.txt (UTF-8), numbered\n"
-      "                    as the PNGs are, listed in DIR/frames.txt\n"
+      "%s"
       "\n"
       "  --size WxH        the size of the GIF and the videos (default 640x480, at most\n"
       "                    %dx%d; even for .mp4 and .webm). Pictures are enlarged with\n"
@@ -139,7 +136,8 @@ void print_help() {
       "remove the temporary files and end the tool with status 128 + the signal's\n"
       "number. The exit status is the program's, or 2 for a bad option, an output that\n"
       "cannot be written, or too little memory.\n",
-      largest_side, largest_side, platform::build_info::installed_data_folder,
+      output_help().c_str(), largest_side, largest_side,
+      platform::build_info::installed_data_folder,
       tools::video_files_supported()
           ? ""
           : "\nThis korvan-record was built without FFmpeg's libraries: --video is not\n"
@@ -253,20 +251,10 @@ options parse_options(int argc, char** argv) {
     };
     if (arg == "--data")
       o.data_folder = name();
-    else if (arg == "--png")
-      o.capture.png_folder = name();
-    else if (arg == "--text")
-      o.capture.text_folder = name();
-    else if (arg == "--gif")
-      o.capture.gif_path = name();
+    else if (const tools::output_kind* kind = tools::output_kind_of(arg))
+      o.capture.outputs[std::string(kind->option)] = name();
     else if (arg == "--gif-once")
       o.capture.gif_once = true;
-    else if (arg == "--still")
-      o.capture.still_path = name();
-    else if (arg == "--y4m")
-      o.capture.y4m_path = name();
-    else if (arg == "--video")
-      o.capture.video_path = name();
     else if (arg == "--size")
       parse_size(value(), o.capture);
     else if (arg == "--fps")
@@ -300,15 +288,12 @@ options parse_options(int argc, char** argv) {
   if (o.program.empty()) throw usage_error("no program given");
   if (!tools::program_named(o.program))
     throw usage_error("unknown program '" + o.program + "' (korvan5 or korvan4)");
-  if (o.capture.gif_path == "-") throw usage_error("--gif needs a file name");
-  if (o.capture.still_path == "-") throw usage_error("--still needs a file name");
-  if (o.capture.video_path == "-")
-    throw usage_error("--video needs a file name (--y4m - streams to standard output)");
-  if (!o.capture.video_path.empty()) {
+  for (const auto& [option, name] : o.capture.outputs) {
+    const tools::output_kind& kind = *tools::output_kind_of(option);
+    // Mended: "-" named a folder "-" inside the data folder; only a stream takes it.
+    if (name == "-" && !kind.no_stream.empty()) throw usage_error(std::string(kind.no_stream));
     try {
-      const tools::video_kind kind = tools::video_kind_of(o.capture.video_path);
-      if (kind != tools::video_kind::mkv && (o.capture.width % 2 || o.capture.height % 2))
-        throw usage_error("--video " + o.capture.video_path + " needs an even width and height");
+      if (kind.check) kind.check(name, o.capture);
     } catch (const std::invalid_argument& error) {
       throw usage_error(error.what());
     }
@@ -316,7 +301,8 @@ options parse_options(int argc, char** argv) {
   // The vga look draws from indexed frames, a blend is in colours: not both yet.
   if (o.capture.blend && o.capture.look != platform::look::sharp)
     throw usage_error("--blend takes the sharp look only (no --look vga with it)");
-  if (o.capture.blend && o.capture.video_path.empty() && o.capture.y4m_path.empty())
+  if (o.capture.blend && !o.capture.outputs.contains("--video") &&
+      !o.capture.outputs.contains("--y4m"))
     throw usage_error("--blend mixes the frames of --video or --y4m, and neither is given");
   std::stable_sort(
       o.keys.begin(), o.keys.end(),
@@ -344,8 +330,8 @@ long files_to_write(const tools::recording_request& request) {
   counting.progress = false;
   const tools::recording_result run = tools::record_run(counting);
   long files = 0;
-  if (!request.capture.png_folder.empty()) files += run.frames;
-  if (!request.capture.text_folder.empty()) files += run.text_frames;
+  if (request.capture.outputs.contains("--png")) files += run.frames;
+  if (request.capture.outputs.contains("--text")) files += run.text_frames;
   return files;
 }
 
@@ -356,15 +342,14 @@ int record(options& o) {
                                                           platform::bundled_data_folder(o.program));
   if (!lacking.empty())
     std::fprintf(stderr, "korvan-record: %s\n", platform::printable(lacking).c_str());
-  for (std::string* path : {&o.capture.png_folder, &o.capture.text_folder, &o.capture.gif_path,
-                            &o.capture.y4m_path, &o.capture.video_path, &o.capture.still_path})
-    *path = tools::absolute_path(*path);
-
-  tools::refuse_colliding_outputs({{"--png", o.capture.png_folder, true},
-                                   {"--text", o.capture.text_folder, true},
-                                   {"--gif", o.capture.gif_path},
-                                   {"--y4m", o.capture.y4m_path},
-                                   {"--video", o.capture.video_path}});
+  // Mended: every output takes part in the check of collisions; --still was left out, so
+  // a GIF and a still of one name overwrote each other while the summary named both.
+  std::vector<tools::named_output> named;
+  for (auto& [option, name] : o.capture.outputs) {
+    name = tools::absolute_path(name);
+    named.push_back({option, name, tools::output_kind_of(option)->folder});
+  }
+  tools::refuse_colliding_outputs(named);
 
   // Every name is absolute now, so the run can take place in the data folder.
   if (chdir(o.data_folder.c_str()) != 0)
@@ -377,10 +362,11 @@ int record(options& o) {
   request.until = o.until;
   // Host: with the video on standard output, the program's text goes to standard error,
   // where it cannot corrupt the stream.
-  if (o.capture.y4m_path == "-") request.program_output = to_standard_error;
+  for (const auto& [option, name] : o.capture.outputs)
+    if (name == "-") request.program_output = to_standard_error;
   request.progress = isatty(STDERR_FILENO) == 1;
 
-  if (!o.capture.png_folder.empty() || !o.capture.text_folder.empty()) {
+  if (o.capture.outputs.contains("--png") || o.capture.outputs.contains("--text")) {
     const long files = files_to_write(request);
     if (files > many_files)
       std::fprintf(stderr,
@@ -389,11 +375,11 @@ int record(options& o) {
                    files, o.capture.every_change ? " (one for every visible change)" : "");
   }
 
-  if (o.capture.png_folder.empty() && o.capture.text_folder.empty() && o.capture.gif_path.empty() &&
-      o.capture.y4m_path.empty() && o.capture.video_path.empty() && o.capture.still_path.empty())
+  if (o.capture.outputs.empty())
     std::fprintf(stderr,
-                 "korvan-record: warning: no output asked for (--gif, --video, --y4m, --still, "
-                 "--png or --text): the run is made and nothing is written\n");
+                 "korvan-record: warning: no output asked for (%s): the run is made and "
+                 "nothing is written\n",
+                 output_options().c_str());
 
   const tools::recording_result run = tools::record_run(request);
   const int reported = services::reported_error();

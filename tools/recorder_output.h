@@ -2,10 +2,12 @@
 // One output of korvan-record: a GIF, a y4m stream, a video file, or frame files. The
 // capture presenter hands every output what the viewer saw; each writes it in its own
 // form, completes it at the end and says what it came to. A new kind of output is one
-// class implementing recorder_output and one line in make_outputs
-// (tools/capture_presenter.cpp).
+// class implementing recorder_output and one row of output_kinds
+// (tools/recorder_output.cpp): its option, its help and how it is made.
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/display_state.h"
@@ -81,6 +83,26 @@ std::unique_ptr<recorder_output> make_video_output(const std::string& path, int 
                                                    frame_rate rate,
                                                    platform::look look = platform::look::sharp,
                                                    bool blend = false);
+
+struct capture_settings;  // tools/capture_presenter.h
+
+// An output korvan-record can be asked for, by an option naming a file or a folder.
+struct output_kind {
+  std::string_view option;  // "--gif"
+  std::string_view help;    // its lines of --help, from the option on
+  bool folder = false;      // a folder of frame files, created when missing
+  // The refusal of "-" as its name; empty where "-" streams to standard output.
+  std::string_view no_stream;
+  std::unique_ptr<recorder_output> (*make)(const std::string& name,
+                                           const capture_settings& settings);
+  // Throws std::invalid_argument when the settings cannot make it, before the run.
+  void (*check)(const std::string& name, const capture_settings& settings) = nullptr;
+};
+
+// Every kind, in the order of --help; they are made in this order, folders first.
+extern const std::span<const output_kind> output_kinds;
+// The kind of an output option; nullptr for another option.
+const output_kind* output_kind_of(std::string_view option);
 
 // The summary line of a file of pictures: its size, how long it plays, its pictures.
 std::string pictures_summary(const std::string& path, double seconds, long pictures,

@@ -2,20 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/keyboard_queue.h"
@@ -30,6 +28,7 @@
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_notices.h"
 #include "platform/terminal/terminal_pixels.h"
+#include "platform/terminal/terminal_session.h"
 #include "platform/timeline.h"
 #include "services/errors.h"
 
@@ -55,163 +54,11 @@ constexpr seconds answer_wait{1.0};
 // the device attributes at once, and more slowly only over a slow link.
 constexpr seconds question_wait{0.5};
 
-// Alternate screen, cursor hidden, no automatic wrap, keys reported unambiguously where
-// the terminal can (so that it sends Pause), cleared.
-constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[>1u\x1b[0m\x1b[H\x1b[2J";
-// Cancel of a sequence or image cut off by a signal, end of a synchronised frame,
-// colours reset, the keys' reports back as they were, wrap and cursor back, alternate
-// screen left.
-constexpr char leave_start[] = "\x18\x1b\\\x1b[?2026l\x1b[0m\x1b[<u";
-constexpr char leave_end[] = "\x1b[?7h\x1b[?25h\x1b[?1049l";
 // Sixel images leave the cursor beside them (never scrolling), with their own colours.
 constexpr char sixel_enter[] = "\x1b[?8452h";
 constexpr char sixel_leave[] = "\x1b[?8452l\x1b[?1;2S";
 constexpr char frame_begin[] = "\x1b[?2026h";
 constexpr char frame_end[] = "\x1b[?2026l";
-
-// What is needed to give the terminal back, kept where a signal handler can reach it.
-// The ending signals are blocked while it changes, so a handler sees it whole.
-struct held_terminal {
-  int output_fd = -1;
-  termios output_modes{};
-  int output_flags = 0;  // the file status flags, which a frame's write changes briefly
-  int key_fd = -1;       // a second terminal read for keys, when it is not the output's
-  termios key_modes{};
-  int answers_fd = -1;  // where answers to a question still due would come in
-  char mode_enter[32] = {};
-  char mode_leave[64] = {};
-  volatile sig_atomic_t held = 0;
-};
-held_terminal terminal;
-volatile sig_atomic_t size_changed = 0;
-
-// Signals that end the process: the terminal is given back, then the signal takes its
-// ordinary course.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-
-// The ending signals and Ctrl+Z held off while the terminal is taken or given back: a
-// signal in the middle would find it half taken.
-struct signals_held {
-  sigset_t previous;
-  signals_held() {
-    sigset_t block;
-    sigemptyset(&block);
-    for (int number : ending_signals) sigaddset(&block, number);
-    sigaddset(&block, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &block, &previous);
-  }
-  ~signals_held() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-  signals_held(const signals_held&) = delete;
-  signals_held& operator=(const signals_held&) = delete;
-};
-
-// Async-signal-safe: only write and tcsetattr.
-void write_raw(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, bytes, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    bytes += done;
-    size -= static_cast<std::size_t>(done);
-  }
-}
-
-void write_text(int fd, const char* text) { write_raw(fd, text, std::strlen(text)); }
-
-void give_back_terminal() {
-  const signals_held hold;
-  if (!terminal.held) return;
-  terminal.held = 0;
-  fcntl(terminal.output_fd, F_SETFL, terminal.output_flags);
-  write_text(terminal.output_fd, leave_start);
-  write_text(terminal.output_fd, terminal.mode_leave);
-  write_text(terminal.output_fd, leave_end);
-  tcsetattr(terminal.output_fd, TCSANOW, &terminal.output_modes);
-  if (terminal.key_fd >= 0) tcsetattr(terminal.key_fd, TCSANOW, &terminal.key_modes);
-  // Answers still on their way would reach the shell as typed text.
-  if (terminal.answers_fd >= 0) tcflush(terminal.answers_fd, TCIFLUSH);
-}
-
-termios raw_modes(termios modes, bool keys_read_here) {
-  modes.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  // Ctrl+C is a key when keys are read here; otherwise it stays the interrupt signal.
-  if (keys_read_here) modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-  modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-  modes.c_cc[VMIN] = 0;  // reads never wait
-  modes.c_cc[VTIME] = 0;
-  return modes;
-}
-
-bool keys_on_output_terminal(int key_fd) { return key_fd >= 0 && terminal.key_fd < 0; }
-
-// Host: marked as held before anything changes, with the ending signals held off, so
-// that a signal at any moment finds the terminal to give back.
-void take_terminal(int key_fd) {
-  const signals_held hold;
-  terminal.held = 1;
-  termios raw = raw_modes(terminal.output_modes, keys_on_output_terminal(key_fd));
-  tcsetattr(terminal.output_fd, TCSANOW, &raw);
-  if (terminal.key_fd >= 0) {
-    termios raw_keys = raw_modes(terminal.key_modes, true);
-    tcsetattr(terminal.key_fd, TCSANOW, &raw_keys);
-  }
-  write_raw(terminal.output_fd, enter_sequence, sizeof enter_sequence - 1);
-  write_text(terminal.output_fd, terminal.mode_enter);
-}
-
-// The sequences that set up and put back the graphics chosen, for every later taking and
-// giving back.
-void set_mode_sequences(const char* enter, const char* leave) {
-  const signals_held hold;
-  std::strncpy(terminal.mode_enter, enter, sizeof terminal.mode_enter - 1);
-  std::strncpy(terminal.mode_leave, leave, sizeof terminal.mode_leave - 1);
-}
-
-int key_source = -1;
-
-void on_ending_signal(int number) {
-  give_back_terminal();
-  signal(number, SIG_DFL);
-  raise(number);
-}
-
-// Ctrl+C where the terminal keeps it a signal (standard input is redirected, so keys are
-// not read here): the run ends as the key would end it, through end_program at the next
-// pump, with status 0. A second Ctrl+C before that pump ends the process at once.
-volatile sig_atomic_t interrupted = 0;
-void on_interrupt(int number) {
-  if (interrupted || !terminal.held) {
-    on_ending_signal(number);
-    return;
-  }
-  interrupted = 1;
-}
-
-// Ctrl+Z from outside: give the terminal back while stopped, take it again after.
-void on_stop_signal(int) {
-  const int saved_errno = errno;
-  give_back_terminal();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  // Continued.
-  struct sigaction again {};
-  again.sa_handler = on_stop_signal;
-  sigemptyset(&again.sa_mask);
-  sigaction(SIGTSTP, &again, nullptr);
-  take_terminal(key_source);
-  size_changed = 1;  // the screen must be drawn whole again
-  errno = saved_errno;
-}
-
-void on_size_change(int) { size_changed = 1; }
 
 // The processor time this thread has used.
 double thread_seconds() {
@@ -220,42 +67,9 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-struct installed_signal {
-  int number;
-  struct sigaction previous;
-};
-
-std::vector<installed_signal> install_signal_handlers() {
-  std::vector<installed_signal> previous;
-  auto install = [&](int number, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    installed_signal entry{number, {}};
-    sigaction(number, &action, &entry.previous);
-    previous.push_back(entry);
-  };
-  for (int number : ending_signals)
-    if (number != SIGINT) install(number, on_ending_signal, SA_RESETHAND);
-  install(SIGINT, on_interrupt, 0);
-  install(SIGTSTP, on_stop_signal, 0);
-  install(SIGWINCH, on_size_change, SA_RESTART);
-  return previous;
-}
-
-void give_back_at_exit() { give_back_terminal(); }
-
 // Standard output while the alternate screen is up: kept, and printed after it.
 std::string held_output;
 void hold_output(std::string_view text) { held_output += text; }
-
-using file_status = struct stat;
-
-bool same_terminal(int a, int b) {
-  file_status first{}, second{};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
-}
 
 constexpr std::string_view pause_line = " Paused. Ctrl+P goes on, Ctrl+Q quits. ";
 // The pause line with the timeline's position, when it fits.
@@ -271,40 +85,31 @@ std::string pause_line_text(int columns) {
 
 class terminal_presenter final : public presenter {
  public:
-  terminal_presenter(int output_fd, int key_fd, bool key_fd_owned, const terminal_choice& choice)
-      : output_fd_(output_fd), key_fd_(key_fd), key_fd_owned_(key_fd_owned), choice_(choice) {
-    interrupted = 0;
-    previous_signals_ = install_signal_handlers();
-    static bool at_exit_registered = false;
-    if (!at_exit_registered) std::atexit(give_back_at_exit);
-    at_exit_registered = true;
-    key_source = key_fd_;
-    set_mode_sequences("", "");
-    take_terminal(key_fd_);
+  terminal_presenter(const found_terminal& found, int key_fd, bool key_fd_owned,
+                     const terminal_choice& choice)
+      : session_(found, key_fd, key_fd_owned),
+        output_fd_(found.output_fd),
+        key_fd_(key_fd),
+        choice_(choice) {
     held_output.clear();
     services::set_standard_output_sink(hold_output);
     read_size();
     ask_terminal();
   }
 
+  // Given back here; the session's end then puts back the signals' handlers and closes the
+  // keys' terminal.
   ~terminal_presenter() override {
     leave(nullptr);
     tell_after();
-    {
-      const signals_held hold;
-      for (auto it = previous_signals_.rbegin(); it != previous_signals_.rend(); ++it)
-        sigaction(it->number, &it->previous, nullptr);
-    }
-    if (key_fd_owned_) close(key_fd_);
-    key_source = -1;
   }
 
   void present(const display::display_state& state, machine::dots refresh_time) override {
     keep_pace(pace_, refresh_time);
     last_state_ = &state;
     last_time_ = refresh_time;
-    if (!terminal.held || lost_) return;
-    if (size_changed) take_new_size();
+    if (!terminal_held() || lost_) return;
+    if (take_size_change()) take_new_size();
     // Mended: what the terminal did not take yet goes on at every refresh; only the making
     // of the next frame waits (before, a frame of 400 KB trickled out over a second).
     const bool all_out = flush_output();
@@ -333,12 +138,11 @@ class terminal_presenter final : public presenter {
   }
 
   void pump() override {
-    if (interrupted && terminal.held) {
-      interrupted = 0;
+    if (take_interrupt()) {
       quit_ = true;
       services::end_program();
     }
-    if (!terminal.held) return;
+    if (!terminal_held()) return;
     flush_output();  // a frame not yet out goes on between refreshes too
     if (key_fd_ < 0) return;
     if (const std::optional<std::string> line = clips_.poll()) tell_clip(*line);
@@ -464,7 +268,6 @@ class terminal_presenter final : public presenter {
   }
 
   void take_new_size() {
-    size_changed = 0;
     read_size();
     shown_ = cell_grid{};  // drawn whole at the next frame
     pixel_picture_.drawn = false;
@@ -479,10 +282,10 @@ class terminal_presenter final : public presenter {
     const bool need_pixels = !pixels_told_;
     if (choice_.graphics_forced && (choice_.forced == terminal_graphics::cells || !need_pixels))
       return finish_choice({});
-    const int answers_fd = keys_on_output_terminal(key_fd_) ? key_fd_ : -1;
+    const int answers_fd = keys_on_output_terminal() ? key_fd_ : -1;
     if (answers_fd < 0) return finish_choice({});
 
-    terminal.answers_fd = answers_fd;
+    expect_answers_on(answers_fd);
     const std::string query = capability_query(choice_, need_pixels);
     write_raw(output_fd_, query.data(), query.size());
     terminal_answers answers;
@@ -501,7 +304,7 @@ class terminal_presenter final : public presenter {
     }
     // With the attributes in, nothing more is due; without them, an answer may still come,
     // and is read then as no key.
-    if (answers.attributes_seen) terminal.answers_fd = -1;
+    if (answers.attributes_seen) expect_answers_on(-1);
     finish_choice(answers);
   }
 
@@ -513,7 +316,7 @@ class terminal_presenter final : public presenter {
     cell_height_ = cell.height;
     if (graphics_ == terminal_graphics::sixel) {
       set_mode_sequences(sixel_enter, sixel_leave);
-      write_text(output_fd_, sixel_enter);
+      write_raw(output_fd_, sixel_enter, sizeof sixel_enter - 1);
     } else if (graphics_ == terminal_graphics::kitty) {
       set_mode_sequences("", kitty_delete_all);
     }
@@ -525,7 +328,7 @@ class terminal_presenter final : public presenter {
       return;
     take_answer(answers_, answer);
     if (!(choose_cell_size(pane_, answers_) == cell_size{cell_width_, cell_height_}))
-      size_changed = 1;
+      note_size_change();
   }
 
   // Reads what has come in without waiting: keys and answers into `out`.
@@ -551,7 +354,7 @@ class terminal_presenter final : public presenter {
     pause_pace(pace_);  // the time the line takes to write is the pause's already
     show_pause_line();
     hold_while_paused(pace_, [this] {
-      if (size_changed && last_state_) {
+      if (last_state_ && take_size_change()) {
         take_new_size();
         send_now(draw(*last_state_, last_time_));
         show_pause_line();
@@ -567,7 +370,7 @@ class terminal_presenter final : public presenter {
         }
         if (input.kind == terminal_key::pause) return false;
         // Stopped while paused: taken again, the screen and the line are drawn anew.
-        if (input.kind == terminal_key::suspend) kill(0, SIGTSTP);
+        if (input.kind == terminal_key::suspend) stop_as_terminal_would();
         if (input.kind == terminal_key::key && input.key_string == "c") {
           tell_clip(clips_.clip_now());
           show_pause_line();
@@ -610,7 +413,7 @@ class terminal_presenter final : public presenter {
     pause_pace(pace_);
     unsent_.clear();
     sent_ = 0;
-    kill(0, SIGTSTP);
+    stop_as_terminal_would();
     resume_pace(pace_);
     drawn_ = false;
   }
@@ -657,7 +460,7 @@ class terminal_presenter final : public presenter {
   // refreshes, and no new frame is made until it has. True when all is out.
   bool flush_output() {
     if (unsent_.empty() || lost_) return true;
-    const int flags = terminal.output_flags;
+    const int flags = terminal_output_flags();
     fcntl(output_fd_, F_SETFL, flags | O_NONBLOCK);
     while (sent_ < unsent_.size()) {
       const ssize_t done = ::write(output_fd_, unsent_.data() + sent_, unsent_.size() - sent_);
@@ -679,7 +482,7 @@ class terminal_presenter final : public presenter {
   // Gives the terminal back; then what the last text screen showed and what the program
   // wrote to standard output go to the normal screen.
   void leave(const display::display_state* last) {
-    const bool was_held = terminal.held;
+    const bool was_held = terminal_held();
     // The rest of a frame under way is not worth waiting for: the alternate screen is
     // about to go, and the leaving sequence cancels a sequence cut off.
     unsent_.clear();
@@ -693,13 +496,12 @@ class terminal_presenter final : public presenter {
     if (!lost_) write_raw(output_fd_, after.data(), after.size());
   }
 
+  terminal_session session_;  // first made, last ended
   int output_fd_;
   int key_fd_;
-  bool key_fd_owned_;
   terminal_choice choice_;
   terminal_graphics graphics_ = terminal_graphics::cells;
   colour_depth colours_ = colour_depth::direct;
-  std::vector<installed_signal> previous_signals_;
   int columns_ = 80, rows_ = 24;
   int cell_width_ = assumed_cell_width, cell_height_ = assumed_cell_height;
   bool pixels_told_ = false;  // the system knows the cells' size in pixels
@@ -741,7 +543,7 @@ std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
     why_not = "standard output is not a terminal";
     return nullptr;
   }
-  if (terminal.held) {
+  if (terminal_held()) {
     why_not = "the terminal is already in use";
     return nullptr;
   }
@@ -751,10 +553,8 @@ std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
     why_not = choice.why_not;
     return nullptr;
   }
-  terminal = held_terminal{};
-  terminal.output_fd = output_fd;
-  terminal.output_flags = fcntl(output_fd, F_GETFL);
-  if (tcgetattr(output_fd, &terminal.output_modes) != 0 || terminal.output_flags < 0) {
+  std::optional<found_terminal> found = find_terminal(output_fd);
+  if (!found) {
     why_not = "the terminal's modes cannot be read";
     return nullptr;
   }
@@ -773,10 +573,8 @@ std::unique_ptr<presenter> make_terminal_presenter(std::string& why_not) {
     key_fd = open(name ? name : "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     owned = key_fd >= 0;
   }
-  if (key_fd >= 0 && !same_terminal(key_fd, output_fd)) {
-    if (tcgetattr(key_fd, &terminal.key_modes) == 0) terminal.key_fd = key_fd;
-  }
-  return std::make_unique<terminal_presenter>(output_fd, key_fd, owned, choice);
+  add_key_terminal(*found, key_fd);
+  return std::make_unique<terminal_presenter>(*found, key_fd, owned, choice);
 }
 
 }  // namespace platform
