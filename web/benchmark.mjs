@@ -88,6 +88,7 @@ try {
     jumps[program] = times.sort((a, b) => a - b)[1];
     row(`${program}: a jump back to its last second, seek to frame (median of 3)`,
       jumps[program].toFixed(0) + " ms", "200 ms", jumps[program] <= 200);
+  }
   // The screen's drawing at 1920x1440 (a 960x720 screen at twice the pixels) while
   // korvan5's wave scroller runs, paced, sharp and in the vga look: the median and the
   // 95th percentile of the time a draw takes, over 5 s from virtual second 17.
