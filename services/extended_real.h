@@ -319,8 +319,8 @@ constexpr bool magnitude_greater(real a, real b) {
   return add_exactly_rounded(a, b, flip);
 }
 
-constexpr real add(real a, real b) { return add_signed(a, b, false); }
-constexpr real subtract(real a, real b) { return add_signed(a, b, true); }
+[[gnu::always_inline]] constexpr real add(real a, real b) { return add_signed(a, b, false); }
+[[gnu::always_inline]] constexpr real subtract(real a, real b) { return add_signed(a, b, true); }
 
 constexpr real multiply(real a, real b) {
   if (is_nan(a) || is_nan(b)) return nan_result(a, b);
