@@ -3,8 +3,8 @@
 // 64-bit significand with its leading bit. Every operation gives the bits the x87 unit
 // gives with its exceptions masked, rounding to nearest with ties to even and precision
 // control at 64 bits: subnormals, overflow to infinity, signed zeros and the unit's NaN
-// rules included. Built from exact integer arithmetic (128-bit products and quotients),
-// never from a wider float rounded a second time. This is the working precision where
+// rules included. Built from exact integer arithmetic (128-bit products and quotients,
+// on two 64-bit words), never from a wider float rounded a second time. This is the working precision where
 // the host's long double is another format.
 //
 // Operands are the encodings these functions produce: zeros, subnormals, normals,
