@@ -62,7 +62,7 @@ void put_character(display_state& s, int row, int column, std::uint8_t code, wor
   const int height = cell_height(m);
   const std::uint8_t* rows = glyphs(code, height);
   if (!rows) return;
-  const std::uint8_t colour = m.drawing_attribute(s.foreground);
+  const std::uint8_t colour = drawing_attribute(m, s.foreground);
   std::uint8_t* top =
       page_pixels(s, s.active_page) + (row - 1) * height * m.width + (column - 1) * glyph_width;
   for (int r = 0; r < height; ++r) {

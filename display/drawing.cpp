@@ -89,7 +89,7 @@ point_pair points_in_order(display_state& s, single x1, single y1, single x2, si
 
 // The colour of a line or box: -1 stands for the foreground colour.
 std::uint8_t drawing_colour(const display_state& s, int attribute) {
-  return s.mode->drawing_attribute(attribute == -1 ? s.foreground : attribute);
+  return drawing_attribute(*s.mode, attribute == -1 ? s.foreground : attribute);
 }
 
 // ---- Line clipping in 16-bit arithmetic ------------------------------------------
@@ -273,7 +273,7 @@ void set_pixel(single x, single y, int attribute) {
   note_screen_used();
   display_state& s = state();
   const mode_description& m = require_graphics(s);
-  const std::uint8_t colour = m.drawing_attribute(attribute);
+  const std::uint8_t colour = drawing_attribute(m, attribute);
   const point p = to_point(x, y);
   s.last_point = p;
   if (!on_screen(m, p.x, p.y)) {

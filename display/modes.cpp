@@ -139,13 +139,6 @@ void set_mode13_colours(display_state& s, std::optional<int> foreground,
   s.text_attribute = static_cast<std::uint8_t>(s.foreground);
 }
 
-std::uint8_t mode13_drawing_attribute(int value) { return static_cast<std::uint8_t>(value); }
-
-// Its one page is the window.
-const std::uint8_t* mode13_page_pixels(const display_state& s, int) {
-  return s.mode13_window.data();
-}
-
 std::uint8_t mode13_combine(std::uint8_t block, std::uint8_t screen, int put_mode) {
   return combine_bits(block, screen, put_mode, 0xFF);
 }

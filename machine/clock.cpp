@@ -16,9 +16,6 @@ void reset_clock() {
   clock_state::next_refresh = dots_per_refresh;
 }
 
-dots virtual_now() { return clock_state::now; }
-dots next_refresh() { return clock_state::next_refresh; }
-
 void clock_state::run_hooks() {
   while (now >= next_refresh) {
     const dots at = next_refresh;

@@ -20,9 +20,6 @@ using refresh_hook = void (*)(dots refresh_time);
 using operation_hook = void (*)(dots now);
 
 void reset_clock();
-dots virtual_now();
-// The time of the next refresh still to come.
-dots next_refresh();
 
 namespace clock_state {
 extern dots now;
@@ -31,6 +28,11 @@ extern operation_hook on_operation;
 // Runs the hooks that a charge has reached.
 void run_hooks();
 }  // namespace clock_state
+
+// Inline: the file services look at both for every byte they read.
+inline dots virtual_now() { return clock_state::now; }
+// The time of the next refresh still to come.
+inline dots next_refresh() { return clock_state::next_refresh; }
 
 // Charges d dots; runs the refresh hook once for each refresh boundary reached, then
 // the operation hook. Inline: every service operation charges, most reach no hook.

@@ -44,7 +44,7 @@ std::uint64_t reads_made = 0;
 // The cost of the operation in progress, charged when it finishes or before it raises.
 machine::dots pending_cost = 0;
 
-void settle() {
+inline void settle() {
   const machine::dots cost = pending_cost;
   pending_cost = 0;
   machine::advance(cost);
@@ -55,7 +55,7 @@ void settle() {
 // ever), so the clock reaches every refresh while it is scanned: the refresh shows the
 // screen and reads the viewer's events. An ordinary field still pays its whole cost at
 // once, when it ends.
-void charge(machine::dots cost) {
+inline void charge(machine::dots cost) {
   pending_cost += cost;
   if (machine::virtual_now() + pending_cost >= machine::next_refresh()) settle();
 }
@@ -71,21 +71,27 @@ open_file& open_entry(int file_number) {
   return files[file_number];
 }
 
-// The next byte of the data, or end_of_data. The end mark stays where it is, so every
-// later read meets the end again.
-int next_byte(open_file& f) {
-  if (!f.more_data) return end_of_data;
-  if (f.position == f.count) {
-    charge(machine::cost::buffer_refill);
-    const block_read got = read_block(f.file, f.buffer);
-    if (got.error != error_number::none) fail(got.error);
-    if (got.count == 0) {
-      f.more_data = false;
-      return end_of_data;
-    }
-    f.count = got.count;
-    f.position = 0;
+// The next 512 bytes into the buffer, once it is used up; false at the end of the data.
+[[gnu::noinline]] bool refill(open_file& f) {
+  charge(machine::cost::buffer_refill);
+  const block_read got = read_block(f.file, f.buffer);
+  if (got.error != error_number::none) fail(got.error);
+  if (got.count == 0) {
+    f.more_data = false;
+    return false;
   }
+  f.count = got.count;
+  f.position = 0;
+  return true;
+}
+
+// The next byte of the data, or end_of_data. The end mark stays where it is, so every
+// later read meets the end again. Inline, the refill and the refresh out of line: in
+// WebAssembly a call that may reach a refresh costs the caller a check of the unwinding
+// state after it, for every byte.
+inline int next_byte(open_file& f) {
+  if (!f.more_data) return end_of_data;
+  if (f.position == f.count && !refill(f)) return end_of_data;
   charge(machine::cost::file_byte);
   const std::uint8_t byte = f.buffer[f.position++];
   if (byte == end_of_data_mark) {
@@ -99,13 +105,87 @@ int next_byte(open_file& f) {
 // Only ever right after next_byte gave a byte, so that byte is still in the buffer.
 void put_back(open_file& f) { --f.position; }
 
-enum class field_end { comma, space, carriage_return, data_end };
+// Where the bytes of a field come from: the file itself, refilled and charged as it goes,
+// reaching refreshes.
+struct file_bytes {
+  open_file& f;
+  int next() { return next_byte(f); }
+  void back() { put_back(f); }
+};
 
-// A carriage return takes a line feed that follows it directly; anything else is left
-// for the next field.
-void take_line_feed(open_file& f) {
-  const int next = next_byte(f);
-  if (next != end_of_data && next != '\n') put_back(f);
+// Or only the bytes the buffer holds whose charges stay short of the next refresh, with
+// no call that may reach one: in WebAssembly each such call costs a check of the
+// unwinding state after it, for every byte. End of data where they run out (or the end
+// mark comes): short is then set and what was read counts for nothing.
+struct buffered_bytes {
+  open_file& f;
+  machine::dots room;  // to the next refresh
+  bool short_of_bytes = false;
+  int next() {
+    if (f.position == f.count || pending_cost + machine::cost::file_byte >= room ||
+        f.buffer[f.position] == end_of_data_mark) {
+      short_of_bytes = true;
+      return end_of_data;
+    }
+    pending_cost += machine::cost::file_byte;
+    return f.buffer[f.position++];
+  }
+  void back() { --f.position; }
+};
+
+// One field into the scan, and what ends it: false when the data ends before it starts.
+template <typename Bytes>
+bool scan_field(Bytes& bytes, number_scan& scan) {
+  int byte;
+  do byte = bytes.next();
+  while (byte == ' ');
+  if (byte == end_of_data) return false;
+
+  // A carriage return takes a line feed that follows it directly; anything else is left
+  // for the next field.
+  const auto take_line_feed = [&bytes] {
+    const int next = bytes.next();
+    if (next != end_of_data && next != '\n') bytes.back();
+  };
+  bool after_line_feed = false;
+  for (;; byte = bytes.next()) {
+    if (byte == end_of_data || byte == ',') return true;
+    if (byte == ' ') break;
+    if (byte == '\r') {
+      if (after_line_feed) {
+        after_line_feed = false;
+        continue;
+      }
+      take_line_feed();
+      return true;
+    }
+    if (byte == 0) continue;
+    // Kept: a line feed does not end a field ("12 LF 34" reads as 1234), as on the PC.
+    after_line_feed = byte == '\n';
+    scan.feed(byte);
+  }
+  // Ended by a space: the spaces after it, and a comma or a carriage return after them.
+  do byte = bytes.next();
+  while (byte == ' ');
+  if (byte == '\r')
+    take_line_feed();
+  else if (byte != ',' && byte != end_of_data)
+    bytes.back();
+  return true;
+}
+
+// The usual field, whole in the buffer and short of the next refresh, read without a
+// call that may reach a refresh; false, with nothing changed, where it is not.
+[[gnu::noinline]] bool scan_buffered_field(open_file& f, number_scan& scan) {
+  if (!f.more_data) return false;
+  const std::size_t position = f.position;
+  const machine::dots cost = pending_cost;
+  buffered_bytes bytes{f, machine::next_refresh() - machine::virtual_now()};
+  if (scan_field(bytes, scan) && !bytes.short_of_bytes) return true;
+  f.position = position;
+  pending_cost = cost;
+  scan = number_scan{};
+  return false;
 }
 
 // The directory part of a name exists as a directory (no directory part: the current
@@ -263,49 +343,10 @@ void read_number(int file_number, single& target) {
   open_file& f = open_entry(file_number);
   pending_read = file_number;
 
-  int byte;
-  do byte = next_byte(f);
-  while (byte == ' ');
-  if (byte == end_of_data) fail(error_number::input_past_end_of_file);
-
   number_scan scan;
-  field_end ending = field_end::data_end;
-  bool after_line_feed = false;
-  for (;; byte = next_byte(f)) {
-    if (byte == end_of_data) {
-      ending = field_end::data_end;
-      break;
-    }
-    if (byte == ',') {
-      ending = field_end::comma;
-      break;
-    }
-    if (byte == ' ') {
-      ending = field_end::space;
-      break;
-    }
-    if (byte == '\r') {
-      if (after_line_feed) {
-        after_line_feed = false;
-        continue;
-      }
-      take_line_feed(f);
-      ending = field_end::carriage_return;
-      break;
-    }
-    if (byte == 0) continue;
-    // Kept: a line feed does not end a field ("12 LF 34" reads as 1234), as on the PC.
-    after_line_feed = byte == '\n';
-    scan.feed(byte);
-  }
-
-  if (ending == field_end::space) {
-    do byte = next_byte(f);
-    while (byte == ' ');
-    if (byte == '\r')
-      take_line_feed(f);
-    else if (byte != ',' && byte != end_of_data)
-      put_back(f);
+  if (!scan_buffered_field(f, scan)) {
+    file_bytes bytes{f};
+    if (!scan_field(bytes, scan)) fail(error_number::input_past_end_of_file);
   }
 
   pending_cost += machine::cost::field_scan;

@@ -15,12 +15,14 @@ real divide(real a, real b) {
   const int shift_a = std::countl_zero(a.significand), shift_b = std::countl_zero(b.significand);
   const std::uint64_t dividend = a.significand << shift_a, divisor = b.significand << shift_b;
   const int e = (lowest_bit_exponent(a) - shift_a) - (lowest_bit_exponent(b) - shift_b);
-  // 64 or 65 quotient bits, then 62 more, then a sticky bit for the remainder.
-  const u128 high = (u128{dividend} << 64) / divisor;
-  const u128 rest = (u128{dividend} << 64) % divisor;
-  const u128 low = (rest << 62) / divisor;
-  const bool inexact = (rest << 62) % divisor != 0;
-  return make(minus, (high << 62) | low | (inexact ? 1 : 0), e - 64 - 62);
+  // 64 or 65 quotient bits, then 62 more, then a sticky bit for the remainder, in 64-bit
+  // steps: the 65th bit, 64 more, then 62 from the remainder moved up.
+  const bool top = dividend >= divisor;
+  const quotient high = divide_by_normalised(top ? dividend - divisor : dividend, 0, divisor);
+  const quotient low = divide_by_normalised(high.remainder >> 2, high.remainder << 62, divisor);
+  const double_word m{(top ? std::uint64_t{1} << 62 : 0) | (high.value >> 2),
+                      (high.value << 62) | low.value | (low.remainder != 0 ? 1 : 0)};
+  return make(minus, m, e - 64 - 62);
 }
 
 leading_part leading_bits(std::span<const std::uint64_t> words) {
@@ -31,10 +33,10 @@ leading_part leading_bits(std::span<const std::uint64_t> words) {
   const auto bits_from = [&](int i) {  // 64 bits from lead bits below the top of word i
     return lead == 0 ? at(i) : (at(i) << lead) | (at(i - 1) >> (64 - lead));
   };
-  u128 m = (u128{bits_from(top)} << 64) | bits_from(top - 1);
+  double_word m{bits_from(top), bits_from(top - 1)};
   bool below = (at(top - 2) << lead) != 0;
   for (int i = top - 3; i >= 0 && !below; --i) below = words[i] != 0;
-  if (below) m |= 1;
+  if (below) m.low |= 1;
   return {m, (top + 1) * 64 - lead - 128};
 }
 
@@ -53,10 +55,17 @@ struct wide {
 u128 multiply_high(u128 a, u128 b) {
   const auto a1 = static_cast<std::uint64_t>(a >> 64), a0 = static_cast<std::uint64_t>(a);
   const auto b1 = static_cast<std::uint64_t>(b >> 64), b0 = static_cast<std::uint64_t>(b);
-  const u128 low = u128{a0} * b0, cross1 = u128{a0} * b1, cross2 = u128{a1} * b0;
-  const u128 middle =
-      (low >> 64) + static_cast<std::uint64_t>(cross1) + static_cast<std::uint64_t>(cross2);
-  return u128{a1} * b1 + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64);
+  const double_word low = product(a0, b0), cross1 = product(a0, b1), cross2 = product(a1, b0);
+  const u128 middle = u128{low.high} + cross1.low + cross2.low;
+  return to_u128(product(a1, b1)) + cross1.high + cross2.high + (middle >> 64);
+}
+
+// m / d for d below 2^32, in 32-bit steps of 64-bit quotients.
+u128 divided_by_small(u128 m, std::uint64_t d) {
+  const auto high = static_cast<std::uint64_t>(m >> 64), low = static_cast<std::uint64_t>(m);
+  const std::uint64_t q2 = high / d, upper = ((high % d) << 32) | (low >> 32);
+  const std::uint64_t q1 = upper / d, lower = ((upper % d) << 32) | (low & 0xFFFFFFFF);
+  return (u128{q2} << 64) | ((q1 << 32) + lower / d);
 }
 
 int leading_zeros(u128 m) {
@@ -67,7 +76,7 @@ int leading_zeros(u128 m) {
 wide normalized(u128 m, int e, bool minus) {
   if (m == 0) return {0, 0, minus};
   const int shift = leading_zeros(m);
-  return {m << shift, e - shift, minus};
+  return {to_u128(shifted_left(to_double_word(m), shift)), e - shift, minus};
 }
 
 wide times(const wide& a, const wide& b) {
@@ -97,7 +106,7 @@ wide reduced(real x, int& quadrant) {
   std::array<std::uint64_t, words> product{};
   u128 carry = 0;
   for (int i = 5; i >= 0; --i) {
-    const u128 p = u128{x.significand} * two_over_pi[i] + carry;
+    const u128 p = to_u128(extended::product(x.significand, two_over_pi[i])) + carry;
     product[5 - i] = static_cast<std::uint64_t>(p);
     carry = p >> 64;
   }
@@ -137,7 +146,7 @@ wide reduced(real x, int& quadrant) {
   quadrant = (negative(x) ? -integer_low : integer_low) & 3;
   // Never all zero: pi is not rational.
   const leading_part top = leading_bits(fraction);
-  const wide f = normalized(top.m, top.e - 448, minus);
+  const wide f = normalized(to_u128(top.m), top.e - 448, minus);
   return times(f, half_pi);
 }
 
@@ -149,7 +158,7 @@ u128 square_fixed(const wide& r) {
   const u128 high = multiply_high(r.m, r.m);  // r^2 = high * 2^(2e + 128)
   const int right = -(2 * r.e + 128 + 128);
   if (right >= 128) return 0;
-  return right <= 0 ? high : high >> right;
+  return right <= 0 ? high : to_u128(shifted_right(to_double_word(high), right));
 }
 
 // 1 - z / (d1) (1 - z / (d2) (1 - ...)) by Horner, with divisors (a)(a+1), a stepping by 2
@@ -159,7 +168,7 @@ u128 series(u128 z, int first_factor) {
   u128 t = one;
   for (int k = terms - 1; k >= 0; --k) {
     const std::uint64_t a = static_cast<std::uint64_t>(first_factor + 2 * k);
-    t = one - multiply_high(z, t) / (a * (a + 1));
+    t = one - divided_by_small(multiply_high(z, t), a * (a + 1));
   }
   return t;
 }
@@ -177,7 +186,7 @@ wide cosine_of_reduced(const wide& r) {
 
 real rounded_result(const wide& w) {
   if (w.m == 0) return zero(w.minus);
-  return make(w.minus, w.m, w.e);
+  return make(w.minus, to_double_word(w.m), w.e);
 }
 
 wide negated(wide w) {

@@ -16,7 +16,7 @@ int digit_value(int c) {
 
 }  // namespace
 
-void number_scan::feed(int c) {
+void number_scan::feed_other(int c) {
   switch (at) {
     case phase::stopped:
       return;
@@ -99,22 +99,6 @@ void number_scan::feed(int c) {
   }
 }
 
-void number_scan::take_mantissa_digit(int value) {
-  digits = true;
-  if (mantissa == 0 && value == 0) {
-    if (point) --scale;  // a leading zero after the point still moves the digits down
-  } else if (significant < 18) {
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(value);
-    ++significant;
-    if (point) --scale;
-  } else if (!point) {
-    ++scale;  // digits past the 18th only scale the value by tens
-  }
-  // Saturate: an endless run of digits must not overflow the count.
-  if (scale > 1'000'000'000) scale = 1'000'000'000;
-  if (scale < -1'000'000'000) scale = -1'000'000'000;
-}
-
 // The scan ends at c. A type mark directly after the number is checked.
 void number_scan::stop(int c, bool directly) {
   at = phase::stopped;
@@ -142,6 +126,18 @@ working number_scan::decimal_value() const {
   return negative ? -v : v;
 }
 
+// The decimal value rounded to double. A whole number below 2^53 is its own double, and
+// its product by 10^0 in the working precision is exact: the same double without the
+// working precision's two roundings, which in software are most of reading a number.
+double number_scan::decimal_as_double() const {
+  constexpr std::uint64_t exact_in_double = std::uint64_t{1} << 53;
+  if (mantissa < exact_in_double && scale + (exponent_negative ? -exponent : exponent) == 0) {
+    const double whole = static_cast<double>(mantissa);
+    return negative && mantissa != 0 ? -whole : whole;
+  }
+  return to_double(decimal_value());
+}
+
 number_reading number_scan::finish() const {
   if (error != error_number::none) return {0.0f, error};
   if (!digits) return {0.0f, error_number::none};
@@ -150,7 +146,7 @@ number_reading number_scan::finish() const {
     return {static_cast<std::int16_t>(static_cast<std::uint16_t>(integer)), error_number::none};
   }
   // Rounded to double, then to single.
-  const double as_double = to_double(decimal_value());
+  const double as_double = decimal_as_double();
   if (std::isinf(as_double)) return {0.0f, error_number::overflow};
   const float rounded = static_cast<float>(as_double);
   if (std::isinf(rounded)) return {0.0f, error_number::overflow};

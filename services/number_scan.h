@@ -43,16 +43,42 @@ struct number_scan {
   std::uint32_t integer = 0;
   bool radix_number = false, too_big = false;
 
-  // Takes the next byte of the field text.
-  void feed(int c);
+  // Takes the next byte of the field text. A digit of the mantissa, most bytes of most
+  // fields, is taken inline; the rest as feed_other does.
+  void feed(int c) {
+    if (c >= '0' && c <= '9' && (at == phase::start || at == phase::mantissa)) {
+      blank_before = false;
+      at = phase::mantissa;
+      take_mantissa_digit(c - '0');
+      return;
+    }
+    feed_other(c);
+  }
   // The field's value once its last byte has been fed.
   number_reading finish() const;
 
  private:
-  void take_mantissa_digit(int value);
+  // Any byte, as feed takes it.
+  void feed_other(int c);
+  void take_mantissa_digit(int value) {
+    digits = true;
+    if (mantissa == 0 && value == 0) {
+      if (point) --scale;  // a leading zero after the point still moves the digits down
+    } else if (significant < 18) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(value);
+      ++significant;
+      if (point) --scale;
+    } else if (!point) {
+      ++scale;  // digits past the 18th only scale the value by tens
+    }
+    // Saturate: an endless run of digits must not overflow the count.
+    if (scale > 1'000'000'000) scale = 1'000'000'000;
+    if (scale < -1'000'000'000) scale = -1'000'000'000;
+  }
   // The scan ends at c. A type mark directly after the number is checked.
   void stop(int c, bool directly);
   working decimal_value() const;
+  double decimal_as_double() const;
 };
 
 }  // namespace services

@@ -31,11 +31,11 @@ struct powers_of_ten {
     words[0] = 1;
     for (int k = 0; k <= 400; ++k) {
       if (k > 0) {
-        extended::u128 carry = 0;
+        std::uint64_t carry = 0;
         for (std::uint64_t& w : words) {
-          const extended::u128 p = extended::u128{w} * 10 + carry;
-          w = static_cast<std::uint64_t>(p);
-          carry = p >> 64;
+          const extended::double_word p = extended::product(w, 10);
+          w = p.low + carry;
+          carry = p.high + (w < p.low ? 1 : 0);
         }
       }
       const extended::leading_part top = extended::leading_bits(words);

@@ -328,6 +328,60 @@ TEST_F(DataFileTest, EveryOperationChargesItsWorkAlsoWhenItFails) {
   EXPECT_EQ(cost_of([] { services::open_input("i", 3, "missing.txt"); }), service_call);
 }
 
+// The clock's time at each refresh a read reaches.
+std::vector<machine::dots> refresh_moments;
+void note_refresh(machine::dots) { refresh_moments.push_back(machine::virtual_now()); }
+
+// A field read from the buffer reaches the refresh at the byte whose charge reaches it,
+// as a field read from the file does: a refresh at the end of each of the read's charges
+// and a dot to either side, for a field of 6 bytes after a first one that filled the buffer, and
+// for the same field first in the file.
+TEST_F(DataFileTest, AFieldReachesTheRefreshAtTheByteWhoseChargeReachesIt) {
+  using namespace machine::cost;
+  for (const bool from_buffer : {true, false}) {
+    // The call, then a refill when the field is first, then a byte at a time ('2' to the
+    // comma), then the scan: the refresh comes with the first charge that reaches it.
+    std::vector<machine::dots> charges = {service_call};
+    if (!from_buffer) charges.push_back(buffer_refill);
+    for (int bytes = 0; bytes < 6; ++bytes) charges.push_back(file_byte);
+    charges.push_back(field_scan);
+    // The refresh at each charge's end, a dot before it and a dot after it.
+    std::vector<machine::dots> gaps = {1};
+    machine::dots total = 0;
+    for (const machine::dots c : charges) {
+      total += c;
+      for (const machine::dots g : {total - 1, total, total + 1}) gaps.push_back(g);
+    }
+    gaps.pop_back();  // beyond the read
+    for (const machine::dots gap : gaps) {
+      write_file("data.txt", from_buffer ? "1,23456,7" : "23456,7");
+      services::open_input("i", 1, "data.txt");
+      services::single v = 0;
+      if (from_buffer) services::read_number(1, v);
+      // gap dots before the next refresh.
+      machine::advance(machine::next_refresh() - machine::virtual_now() - gap);
+      const machine::dots start = machine::virtual_now();
+      refresh_moments.clear();
+      machine::set_refresh_hook(note_refresh);
+      services::read_number(1, v);
+      machine::set_refresh_hook(nullptr);
+      EXPECT_EQ(v, 23456);
+      // The call's charge is settled with the first byte's.
+      machine::dots expected = start, charged = 0;
+      for (std::size_t i = 0; i < charges.size(); ++i) {
+        charged += charges[i];
+        if (i > 0 && charged >= gap) {
+          expected += charged;
+          break;
+        }
+      }
+      ASSERT_EQ(refresh_moments.size(), 1u) << gap;
+      EXPECT_EQ(refresh_moments[0], expected) << "gap " << gap << (from_buffer ? " buffered" : "");
+      services::close_file({1});
+    }
+  }
+}
+
 TEST_F(DataFileTest, EndOfProgramClosesEveryFile) {
   write_file("data.txt", "1");
   services::open_input("i", 1, "data.txt");

@@ -435,3 +435,155 @@ TEST(ExtendedSine, OutlineProductsAreThoseOfTheLibraryAndEveryValueWithinOneUnit
 #endif
 
 }  // namespace
+
+// ---- The two-word integer steps against 128-bit integers -------------------------
+
+namespace word_steps {
+
+using extended::double_word;
+using extended::u128;
+
+// The rounding as it was written on 128-bit integers, kept as the reference.
+extended::rounded round_on_u128(u128 m, int e, extended::binary_format f) {
+  const int length = 128 - (static_cast<std::uint64_t>(m >> 64) != 0
+                                ? std::countl_zero(static_cast<std::uint64_t>(m >> 64))
+                                : 64 + std::countl_zero(static_cast<std::uint64_t>(m)));
+  const int leading = e + length - 1;
+  const int lowest_kept = std::max(leading, 1 - f.bias) - (f.precision - 1);
+  const int shift = lowest_kept - e;
+  u128 kept;
+  if (shift <= 0) {
+    kept = m << -shift;
+  } else if (shift > 128) {
+    kept = 0;
+  } else {
+    kept = shift == 128 ? 0 : m >> shift;
+    const u128 rest = shift == 128 ? m : m & ((u128{1} << shift) - 1);
+    const u128 half = u128{1} << (shift - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+  }
+  int lowest = lowest_kept;
+  if ((kept >> f.precision) != 0) {
+    kept >>= 1;
+    ++lowest;
+  }
+  const auto significand = static_cast<std::uint64_t>(kept);
+  const bool normal = (significand >> (f.precision - 1)) != 0;
+  int biased = normal ? lowest + f.precision - 1 + f.bias : 0;
+  if (biased > 2 * f.bias) biased = 2 * f.bias + 1;
+  return {significand, biased};
+}
+
+// Integers with carries, borrows and lone bits at the word boundaries.
+std::vector<u128> hard_integers() {
+  const u128 ones = ~u128{0};
+  std::vector<u128> values = {0,
+                              1,
+                              2,
+                              3,
+                              u128{1} << 63,
+                              (u128{1} << 63) - 1,
+                              (u128{1} << 63) + 1,
+                              (u128{1} << 64) - 1,
+                              u128{1} << 64,
+                              (u128{1} << 64) + 1,
+                              (u128{1} << 64) | (u128{1} << 63),
+                              u128{1} << 127,
+                              (u128{1} << 127) + 1,
+                              (u128{1} << 127) | (u128{1} << 63),
+                              ones,
+                              ones >> 1,
+                              ones << 64,
+                              ones << 1,
+                              (u128{0x8000000000000001} << 64) | 0x8000000000000000};
+  std::mt19937_64 random{29};
+  for (int i = 0; i < 400; ++i) {
+    const u128 r = (u128{random()} << 64) | random();
+    values.push_back(r >> (random() % 128));
+  }
+  return values;
+}
+
+}  // namespace word_steps
+
+TEST(ExtendedReal, TwoWordStepsAreThoseOf128BitIntegers) {
+  using namespace word_steps;
+  const std::vector<u128> values = hard_integers();
+  int failures = 0;
+  const auto expect = [&](bool ok, const char* what, u128 m, int n) {
+    if (!ok && ++failures <= 10)
+      ADD_FAILURE() << what << " of " << std::hex << static_cast<std::uint64_t>(m >> 64) << ':'
+                    << static_cast<std::uint64_t>(m) << std::dec << " at " << n;
+  };
+  for (const u128 m : values) {
+    const double_word w = extended::to_double_word(m);
+    expect(extended::to_u128(w) == m, "the words", m, 0);
+    const int length =
+        m == 0 ? 0 : 128 - (w.high != 0 ? std::countl_zero(w.high) : 64 + std::countl_zero(w.low));
+    expect(extended::bit_length(w) == length, "the length", m, 0);
+    for (int n = 0; n < 128; ++n) {
+      expect(extended::to_u128(extended::shifted_left(w, n)) == m << n, "m << n", m, n);
+      expect(extended::to_u128(extended::shifted_right(w, n)) == m >> n, "m >> n", m, n);
+      expect(extended::bit_set(w, n) == (((m >> n) & 1) != 0), "bit n", m, n);
+    }
+    for (int n = 0; n <= 128; ++n)
+      expect(
+          extended::bits_below_set(w, n) == (n == 128 ? m != 0 : (m & ((u128{1} << n) - 1)) != 0),
+          "the bits below n", m, n);
+    for (const u128 other : {u128{0}, u128{1}, m >> 1, m, ~u128{0} - m}) {
+      const double_word o = extended::to_double_word(other);
+      if (m <= ~u128{0} - other)
+        expect(extended::to_u128(extended::sum(w, o)) == m + other, "the sum", m, 0);
+      if (other <= m)
+        expect(extended::to_u128(extended::difference(w, o)) == m - other, "the difference", m, 0);
+    }
+    // Products of the two words (carries from the middle column at all ones).
+    const auto a = static_cast<std::uint64_t>(m), b = static_cast<std::uint64_t>(m >> 64);
+    for (const auto& [x, y] : {std::pair{a, b}, {a, a}, {b, ~0ull}, {~0ull, ~0ull}}) {
+      expect(extended::to_u128(extended::product_by_halves(x, y)) == u128{x} * y, "a * b", m, 0);
+      expect(extended::to_u128(extended::product(x, y)) == u128{x} * y, "a * b", m, 0);
+    }
+    // A quotient of 64 bits by a normalised divisor: the high word below the divisor,
+    // among them the largest, where the digit estimates are corrected.
+    const std::uint64_t divisor = b | (1ull << 63);
+    for (const std::uint64_t high : {std::uint64_t{0}, a % divisor, divisor - 1, divisor >> 1}) {
+      const u128 dividend = (u128{high} << 64) | a;
+      const extended::quotient q = extended::divide_by_normalised(high, a, divisor);
+      expect(q.value == dividend / divisor && q.remainder == dividend % divisor, "the quotient",
+             dividend, 0);
+    }
+    // Rounding into each format, from far below the subnormals to beyond overflow, where
+    // the bits cut off are 0, 63, 64, 127, 128 and more.
+    if (m == 0) continue;
+    for (const extended::binary_format f :
+         {extended::extended_format, extended::double_format, extended::single_format}) {
+      for (const int e : {-16600, -16510, -16500, -16446, -16445, -16383, -1200, -1074, -200, -150,
+                          -127, -64, -63, 0, 1, 16256, 16383}) {
+        for (const int nudge : {-1, 0, 1}) {
+          const extended::rounded ours = extended::round_into(w, e + nudge, f);
+          const extended::rounded reference = round_on_u128(m, e + nudge, f);
+          expect(ours.significand == reference.significand &&
+                     ours.biased_exponent == reference.biased_exponent,
+                 "the rounding", m, e + nudge);
+        }
+      }
+    }
+  }
+  // Ties: a kept part and exactly half, odd and even, at each cut from 1 to 127 bits.
+  for (int cut = 1; cut <= 127; ++cut) {
+    for (const u128 kept :
+         {u128{0x8000000000000000}, u128{0x8000000000000001}, u128{0xFFFFFFFFFFFFFFFF}}) {
+      if (cut + 64 > 128) continue;
+      for (const u128 below : {u128{0}, u128{1}}) {
+        const u128 m = (kept << cut) | (u128{1} << (cut - 1)) | (cut > 1 ? below : 0);
+        const extended::rounded ours =
+            extended::round_into(extended::to_double_word(m), -cut, extended::extended_format);
+        const extended::rounded reference = round_on_u128(m, -cut, extended::extended_format);
+        expect(ours.significand == reference.significand &&
+                   ours.biased_exponent == reference.biased_exponent,
+               "the tie", m, cut);
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}

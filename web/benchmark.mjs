@@ -135,10 +135,11 @@ try {
       median(again).toFixed(0) + " ms", "3000 ms", median(again) <= 3000);
   }
   const page = await browser.newPage();
-  await page.goto(`${server.url}/bench.html?repetitions=5`);
+  await page.goto(`${server.url}/bench.html?repetitions=21`);
   await page.waitForFunction(() => window.benchResults, null, { timeout: 120000 });
   for (const r of await page.evaluate(() => window.benchResults)) {
-    row(`${r.program}: unpaced speed (${r.virtual.toFixed(1)} virtual s in ${r.wall.toFixed(3)} s)`,
+    row(`${r.program}: unpaced speed (${r.virtual.toFixed(1)} virtual s in ${(r.wall * 1000).toFixed(1)} ms;` +
+      ` least ${(r.least * 1000).toFixed(1)} ms)`,
       r.speed.toFixed(0) + "x", "400x", r.speed >= 400);
     // The page's jump against one whole unseen run: the jump is one run, less its last
     // second, plus the frame's way to the screen and the wait of the paused run's poll.
