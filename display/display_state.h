@@ -78,8 +78,9 @@ struct mode_description {
   // refuses what the mode does not take, changing nothing.
   void (*set_colours)(display_state&, std::optional<int> foreground, std::optional<int> background,
                       std::optional<int> border);
-  // The drawing colour an attribute argument gives (low 8 bits; mode 9 caps at 15).
-  std::uint8_t (*drawing_attribute)(int value);
+  // The drawing colour an attribute argument gives is its low 8 bits, at most this (15 in
+  // mode 9).
+  int highest_drawing_colour;
   // A block pixel combined with the screen pixel under it by a put mode 0-4.
   std::uint8_t (*combine)(std::uint8_t block, std::uint8_t screen, int put_mode);
   // The attributes of one page, row by row, width per row; nullptr in the text mode.

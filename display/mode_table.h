@@ -20,20 +20,14 @@ const mode_description* find_mode(int mode, int text_columns);
 
 inline bool is_graphics(const mode_description& m) { return m.width > 0; }
 
-// Mode 13's routines for its page and its drawing colour, here so that the helpers below
-// take them without the record: in WebAssembly an indirect call counts as one that may
-// reach a refresh, and costs a check of the unwinding state after it, on every pixel.
-inline std::uint8_t mode13_drawing_attribute(int value) { return static_cast<std::uint8_t>(value); }
-// Its one page is the window.
-inline const std::uint8_t* mode13_page_pixels(const display_state& s, int) {
-  return s.mode13_window.data();
-}
-
 // The attributes of one page of the current graphics mode, row by row, width per row.
 // Inline with the other helpers below: the drawing operations call them on every pixel
-// and every one-column block, where a call costs more than the work.
+// and every one-column block, where a call costs more than the work. A mode whose pixels
+// are the window has it as its one page, taken without the record's routine: in
+// WebAssembly an indirect call counts as one that may reach a refresh, and costs a check
+// of the unwinding state after it, on every pixel.
 inline const std::uint8_t* page_pixels(const display_state& s, int page) {
-  if (s.mode == &graphics_mode_13) return mode13_page_pixels(s, page);
+  if (s.mode->pixels_in_window) return s.mode13_window.data();
   return s.mode->page_pixels(s, page);
 }
 // The state is the caller's to change: the const of the record's routine goes.
@@ -42,8 +36,8 @@ inline std::uint8_t* page_pixels(display_state& s, int page) {
 }
 // The colour an attribute argument draws in the mode.
 inline std::uint8_t drawing_attribute(const mode_description& m, int value) {
-  if (&m == &graphics_mode_13) return mode13_drawing_attribute(value);
-  return m.drawing_attribute(value);
+  const int low = value & 0xFF;
+  return static_cast<std::uint8_t>(low < m.highest_drawing_colour ? low : m.highest_drawing_colour);
 }
 // The cells of one text page.
 text_cell* page_cells(display_state& s, int page);

@@ -51,7 +51,6 @@ void set_text_colours(display_state& s, std::optional<int> foreground,
                                                16 * (s.background & 7) + (s.foreground & 15));
 }
 
-std::uint8_t text_drawing_attribute(int value) { return static_cast<std::uint8_t>(value); }
 // The text mode has no pixels; the drawing operations refuse it before they draw.
 const std::uint8_t* text_page_pixels(const display_state&, int) { return nullptr; }
 std::uint8_t text_combine(std::uint8_t block, std::uint8_t, int) { return block; }
@@ -77,10 +76,6 @@ void set_mode9_colours(display_state& s, std::optional<int> foreground,
     set_colour_number(s, 0, *background);
     ++s.visible_changes;
   }
-}
-
-std::uint8_t mode9_drawing_attribute(int value) {
-  return static_cast<std::uint8_t>(std::min(value & 0xFF, 15));
 }
 
 const std::uint8_t* mode9_page_pixels(const display_state& s, int page) {
@@ -139,6 +134,11 @@ void set_mode13_colours(display_state& s, std::optional<int> foreground,
   s.text_attribute = static_cast<std::uint8_t>(s.foreground);
 }
 
+// Its one page is the window.
+const std::uint8_t* mode13_page_pixels(const display_state& s, int) {
+  return s.mode13_window.data();
+}
+
 std::uint8_t mode13_combine(std::uint8_t block, std::uint8_t screen, int put_mode) {
   return combine_bits(block, screen, put_mode, 0xFF);
 }
@@ -167,7 +167,7 @@ constexpr mode_description make_text_mode(int columns) {
       .check_palette_value = check_colour_number,
       .set_palette = set_colour_number,
       .set_colours = set_text_colours,
-      .drawing_attribute = text_drawing_attribute,
+      .highest_drawing_colour = 255,
       .combine = text_combine,
       .page_pixels = text_page_pixels,
   };
@@ -201,7 +201,7 @@ const mode_description graphics_mode_9{
     .check_palette_value = check_colour_number,
     .set_palette = set_colour_number,
     .set_colours = set_mode9_colours,
-    .drawing_attribute = mode9_drawing_attribute,
+    .highest_drawing_colour = 15,
     .combine = mode9_combine,
     .page_pixels = mode9_page_pixels,
 };
@@ -229,7 +229,7 @@ const mode_description graphics_mode_13{
     .check_palette_value = check_mode13_value,
     .set_palette = set_mode13_entry,
     .set_colours = set_mode13_colours,
-    .drawing_attribute = mode13_drawing_attribute,
+    .highest_drawing_colour = 255,
     .combine = mode13_combine,
     .page_pixels = mode13_page_pixels,
 };
