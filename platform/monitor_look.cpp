@@ -1,6 +1,7 @@
 #include "platform/monitor_look.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,14 +189,19 @@ bool keep_glow_line(monitor_look& m, int line, int from, int to, const std::uint
   std::uint8_t* changed = m.glow_pixel_changed.data() + static_cast<std::size_t>(line) * w;
   std::memset(changed, 0, static_cast<std::size_t>(w));
   bool any = false;
+  // The word is made in a register by shifts, not in bytes in memory read back whole,
+  // which stalls on every pixel.
+  const auto shift = [](int byte) {
+    return 8 * (std::endian::native == std::endian::little ? byte : 3 - byte);
+  };
+  const std::uint32_t alpha = l.alpha >= 0 ? 255u << shift(l.alpha) : 0;
+  const int shifts[3] = {shift(offsets[0]), shift(offsets[1]), shift(offsets[2])};
   for (int x = from; x < to; ++x) {
-    std::uint8_t glow[4] = {0, 0, 0, 0};
+    std::uint32_t word = alpha, was;
     for (int k = 0; k < 3; ++k)
-      glow[offsets[k]] = static_cast<std::uint8_t>(std::min<std::uint64_t>(
-          255, (sum[(x - from) * 3 + k] * multiplier + (1ull << 31)) >> 32));
-    if (l.alpha >= 0) glow[l.alpha] = 255;
-    std::uint32_t word, was;
-    std::memcpy(&word, glow, 4);
+      word |= static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                  255, (sum[(x - from) * 3 + k] * multiplier + (1ull << 31)) >> 32))
+              << shifts[k];
     std::uint8_t* at = row + static_cast<std::size_t>(x) * 4;
     std::memcpy(&was, at, 4);
     if (word == was) continue;

@@ -127,8 +127,9 @@ colour_frame colours_of(const native_frame& frame) {
   std::array<rgb8, 256> palette{};
   std::copy_n(frame.palette.begin(), std::min<std::size_t>(frame.palette.size(), 256),
               palette.begin());
-  out.pixels.reserve(frame.indices.size());
-  for (const std::uint8_t index : frame.indices) out.pixels.push_back(palette[index]);
+  out.pixels.resize(frame.indices.size());
+  rgb8* to = out.pixels.data();
+  for (const std::uint8_t index : frame.indices) *to++ = palette[index];
   return out;
 }
 
@@ -170,9 +171,9 @@ colour_frame blend_frames(std::span<const native_frame* const> frames,
   const light_tables& t = tables();
   const std::size_t count = last.indices.size();
   const auto width = static_cast<std::size_t>(last.width);
-  // The pixels are appended row by row, each written once.
-  colour_frame out{last.width, last.height, {}};
-  out.pixels.reserve(count);
+  colour_frame out{last.width, last.height, std::vector<rgb8>(count)};
+  // The first frame's colours through its palette, for the parts of rows not mixed.
+  std::array<rgb8, 256> first_colours{};
   const auto packed = [](rgb8 c) {
     return std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
   };
@@ -197,6 +198,7 @@ colour_frame blend_frames(std::span<const native_frame* const> frames,
     }
     first_palette[k] = f.palette == first.palette;
   }
+  for (int c = 0; c < 256; ++c) first_colours[c] = unpacked(colour[0][c]);
   // The sums are at most 65535 * 65536: rounding them to 16 bits cannot overflow 32.
   const auto code = [&](std::uint32_t s) {
     return t.code[static_cast<std::uint16_t>((static_cast<std::uint64_t>(s) + whole / 2) >> 16)];
@@ -218,7 +220,8 @@ colour_frame blend_frames(std::span<const native_frame* const> frames,
       if (x < end) to = std::max(to, end);
     }
     if (from >= to) from = to = width;
-    for (std::size_t x = 0; x < from; ++x) out.pixels.push_back(unpacked(colour[0][row[x]]));
+    rgb8* out_row = out.pixels.data() + y * width;
+    for (std::size_t x = 0; x < from; ++x) out_row[x] = first_colours[row[x]];
     if (from < to) {
       std::fill(sums.begin() + from * 3, sums.begin() + to * 3, 0);
       for (std::size_t k = 0; k < taking.size(); ++k) {
@@ -234,9 +237,9 @@ colour_frame blend_frames(std::span<const native_frame* const> frames,
         }
       }
       for (std::size_t x = from; x < to; ++x)
-        out.pixels.push_back({code(sums[x * 3]), code(sums[x * 3 + 1]), code(sums[x * 3 + 2])});
+        out_row[x] = {code(sums[x * 3]), code(sums[x * 3 + 1]), code(sums[x * 3 + 2])};
     }
-    for (std::size_t x = to; x < width; ++x) out.pixels.push_back(unpacked(colour[0][row[x]]));
+    for (std::size_t x = to; x < width; ++x) out_row[x] = first_colours[row[x]];
   }
   return out;
 }
