@@ -139,6 +139,11 @@ void plan_rows(monitor_look& m) {
   }
 }
 
+// The shift that puts a value in byte `byte` of a word as it lies in memory.
+constexpr int shift_of(int byte) {
+  return 8 * (std::endian::native == std::endian::little ? byte : 3 - byte);
+}
+
 // The glow of a changed line across: a triangle of the glow's radius over each
 // component, as two running boxes of r + 1 pixels (1, 2, ..., r + 1, ..., 2, 1).
 void glow_across_line(monitor_look& m, int line) {
@@ -191,11 +196,8 @@ bool keep_glow_line(monitor_look& m, int line, int from, int to, const std::uint
   bool any = false;
   // The word is made in a register by shifts, not in bytes in memory read back whole,
   // which stalls on every pixel.
-  const auto shift = [](int byte) {
-    return 8 * (std::endian::native == std::endian::little ? byte : 3 - byte);
-  };
-  const std::uint32_t alpha = l.alpha >= 0 ? 255u << shift(l.alpha) : 0;
-  const int shifts[3] = {shift(offsets[0]), shift(offsets[1]), shift(offsets[2])};
+  const std::uint32_t alpha = l.alpha >= 0 ? 255u << shift_of(l.alpha) : 0;
+  const int shifts[3] = {shift_of(offsets[0]), shift_of(offsets[1]), shift_of(offsets[2])};
   for (int x = from; x < to; ++x) {
     std::uint32_t word = alpha, was;
     for (int k = 0; k < 3; ++k)
@@ -302,32 +304,33 @@ void draw_row_part(monitor_look& m, const monitor_look::row& r, int first, int e
   const rgb8* lower =
       r.lower_line >= 0 ? m.colours.data() + static_cast<std::size_t>(r.lower_line) * w : black;
   const std::uint8_t* glow = m.glow_rows.data() + static_cast<std::size_t>(r.glow_line) * w * 4;
-  std::uint8_t* light = reinterpret_cast<std::uint8_t*>(m.pool.data());
   // Each pixel's light with the glow on top; the spare byte is the glow's (255 where it is
-  // alpha).
-  const int red = l.red, green = l.green, blue = l.blue;
-  const auto lit = [](unsigned beams, unsigned glow) {
-    const unsigned v = (beams > 255 ? 255 : beams) + glow;
-    return static_cast<std::uint8_t>(v > 255 ? 255 : v);
+  // alpha). The word is made in a register and stored once.
+  const int red = shift_of(l.red), green = shift_of(l.green), blue = shift_of(l.blue);
+  const std::uint32_t spare = ~(0xffu << red | 0xffu << green | 0xffu << blue);
+  const auto lit = [](unsigned beams, std::uint32_t glow, int at) {
+    const unsigned v = (beams > 255 ? 255 : beams) + ((glow >> at) & 0xff);
+    return (v > 255 ? 255u : v) << at;
+  };
+  std::uint32_t* light = m.pool.data();
+  const auto glow_at = [glow](int p) {
+    std::uint32_t g;
+    std::memcpy(&g, glow + p * 4, 4);
+    return g;
   };
   if (r.both_table >= 0) {
     const std::uint8_t* both = m.both_tables[r.both_table].data();
     for (int p = lit_first; p < lit_end; ++p) {
-      std::uint8_t* at = light + p * 4;
-      const std::uint8_t* g = glow + p * 4;
-      std::memcpy(at, g, 4);
-      at[red] = lit(both[upper[p].red], g[red]);
-      at[green] = lit(both[upper[p].green], g[green]);
-      at[blue] = lit(both[upper[p].blue], g[blue]);
+      const std::uint32_t g = glow_at(p);
+      light[p] = (g & spare) | lit(both[upper[p].red], g, red) |
+                 lit(both[upper[p].green], g, green) | lit(both[upper[p].blue], g, blue);
     }
   }
   for (int p = lit_first; p < lit_end && r.both_table < 0; ++p) {
-    std::uint8_t* at = light + p * 4;
-    const std::uint8_t* g = glow + p * 4;
-    std::memcpy(at, g, 4);
-    at[red] = lit(upper_light[upper[p].red] + lower_light[lower[p].red], g[red]);
-    at[green] = lit(upper_light[upper[p].green] + lower_light[lower[p].green], g[green]);
-    at[blue] = lit(upper_light[upper[p].blue] + lower_light[lower[p].blue], g[blue]);
+    const std::uint32_t g = glow_at(p);
+    light[p] = (g & spare) | lit(upper_light[upper[p].red] + lower_light[lower[p].red], g, red) |
+               lit(upper_light[upper[p].green] + lower_light[lower[p].green], g, green) |
+               lit(upper_light[upper[p].blue] + lower_light[lower[p].blue], g, blue);
   }
   // The blends of the pixels [lit_first, blend_end) with the next.
   const int blend_end = std::min(end, w - 1);
