@@ -77,6 +77,9 @@ class window_presenter final : public presenter {
   window_presenter(SDL_Window* window, SDL_Renderer* renderer, std::string title, bool kiosk)
       : window_(window), title_(std::move(title)), kiosk_(kiosk) {
     textures_.renderer = renderer;
+    SDL_RendererInfo info{};
+    vsync_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+             (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     look_.chosen = look_from_environment();
     if (kiosk_) {
       toggle_fullscreen();
@@ -109,12 +112,19 @@ class window_presenter final : public presenter {
         last_shown_ + std::chrono::duration_cast<wall_clock::duration>(seconds(host_period_));
     if (motion_ != motion_mode::steady && next_virtual < host_due && now < host_due) return;
 
+    const auto shown_for = std::max(host_due, now);
+    const auto shown_before = last_shown_;
     if (motion_ == motion_mode::smooth) {
-      show_blend(std::max(host_due, now));
-      return;
+      show_blend(shown_for);
+    } else {
+      show_if_changed(state, refresh_time);
+      show_position(false);
     }
-    show_if_changed(state, refresh_time);
-    show_position(false);
+    // Host: without vsync a drawing returns at once, so a frame drawn for the host's
+    // refresh counts as shown at that refresh, not at the moment it was drawn: else the
+    // next host refresh is counted from up to one virtual refresh early, and every virtual
+    // refresh (70 a second) is drawn on a 60 Hz display.
+    if (!vsync_ && last_shown_ != shown_before) last_shown_ = shown_for;
   }
 
   void pump() override {
@@ -521,6 +531,7 @@ class window_presenter final : public presenter {
   bool noted_ = false;
   pace pace_;
   wall_clock::time_point last_shown_{}, last_poll_{}, last_title_{};
+  bool vsync_ = false;
   std::string shown_title_;
 
   native_frame frame_;
