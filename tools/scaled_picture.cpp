@@ -32,8 +32,8 @@ platform::pixel_rect changed_pixels(const platform::native_frame& before,
 
 namespace {
 
-platform::pixel_rect show_in_monitor_look(scaled_picture& picture,
-                                          const platform::native_frame& frame) {
+template <class frame_kind>
+platform::pixel_rect draw_look_into(scaled_picture& picture, const frame_kind& frame) {
   static_assert(sizeof(platform::rgb8) == 3);
   const platform::row_span rows = platform::draw_monitor_look(
       picture.monitor, frame, reinterpret_cast<std::uint8_t*>(picture.pixels.data()),
@@ -43,6 +43,15 @@ platform::pixel_rect show_in_monitor_look(scaled_picture& picture,
 }
 
 }  // namespace
+
+platform::pixel_rect show_in_monitor_look(scaled_picture& picture,
+                                          const platform::native_frame& frame) {
+  return draw_look_into(picture, frame);
+}
+platform::pixel_rect show_in_monitor_look(scaled_picture& picture,
+                                          const platform::colour_frame& frame) {
+  return draw_look_into(picture, frame);
+}
 
 platform::pixel_rect show_frame(scaled_picture& picture, const platform::native_frame& frame) {
   if (picture.look == platform::look::vga) {

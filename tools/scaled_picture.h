@@ -27,6 +27,11 @@ scaled_picture make_scaled_picture(int width, int height,
 // Brings the picture to `frame` and returns the rectangle of pixels that may have
 // changed (empty when the frame is the one already shown).
 platform::pixel_rect show_frame(scaled_picture& picture, const platform::native_frame& frame);
+// The frame drawn in the picture's monitor look, which fits: the rows it changed.
+platform::pixel_rect show_in_monitor_look(scaled_picture& picture,
+                                          const platform::native_frame& frame);
+platform::pixel_rect show_in_monitor_look(scaled_picture& picture,
+                                          const platform::colour_frame& frame);
 
 // Where two frames of one size and palette differ: the smallest rectangle holding every
 // differing pixel (empty when none). Only differing rows are compared column by column.

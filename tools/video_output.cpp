@@ -72,12 +72,7 @@ class paced_output final : public recorder_output {
                                   picture.height, platform::rgb_layout);
       if (picture.monitor.fits) {
         blended = {};  // a return to sharp scales the mix whole
-        static_assert(sizeof(platform::rgb8) == 3);
-        const platform::row_span rows = platform::draw_monitor_look(
-            picture.monitor, mix, reinterpret_cast<std::uint8_t*>(picture.pixels.data()),
-            static_cast<std::ptrdiff_t>(picture.width) * 3);
-        if (rows.empty()) return {};
-        return {0, rows.first, picture.width, rows.end};
+        return show_in_monitor_look(picture, mix);
       }
       platform::say_shown_sharp(mix.height,
                                 picture.monitor.shown.bottom - picture.monitor.shown.top);
