@@ -29,20 +29,8 @@ case "$program" in korvan4|korvan5) ;; *) echo "usage: $0 [korvan4|korvan5] [sec
 binary=$(realpath "$build/$program")
 data=$(realpath "$build/data")
 [[ -x $binary && -d $data ]] || { echo "build $program and its data in $build first (bench/run does)" >&2; exit 1; }
-ticks=$(getconf CLK_TCK)
+source bench/process_cpu.sh
 limit=0.05
-
-# CPU ticks (utime + stime) of a process, or nothing once it has gone. The command name
-# in field 2 may hold blanks, so the fields are counted after its closing parenthesis.
-cpu_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-  stat=${stat##*) }
-  read -r -a fields <<<"$stat"
-  echo $((fields[11] + fields[12]))
-}
-
-now() { date +%s.%N; }
 
 # Samples process $1 for $seconds seconds after $BENCH_FROM; prints "cpu_seconds
 # wall_seconds".

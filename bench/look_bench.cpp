@@ -34,12 +34,11 @@ platform::native_frame picture(int source_width, int source_height, int shift, i
   return f;
 }
 
-// Every refresh a new palette: each output row is computed again.
-void whole_picture(benchmark::State& state, int source_width, int source_height) {
-  platform::native_frame a = picture(source_width, source_height, 0, 0, 0), b = a;
-  for (auto& c : b.palette) c.red = static_cast<std::uint8_t>(c.red ^ 1);
+// The look drawn from a, then from b and a in turns, one drawing an iteration.
+void draw_in_turns(benchmark::State& state, const platform::native_frame& a,
+                   const platform::native_frame& b) {
   platform::monitor_look m;
-  platform::plan_monitor_look(m, source_width, source_height, width, height, platform::xrgb_layout);
+  platform::plan_monitor_look(m, a.width, a.height, width, height, platform::xrgb_layout);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
   platform::draw_monitor_look(m, a, out.data(), width * 4);
   bool odd = false;
@@ -49,19 +48,18 @@ void whole_picture(benchmark::State& state, int source_width, int source_height)
   }
 }
 
+// Every refresh a new palette: each output row is computed again.
+void whole_picture(benchmark::State& state, int source_width, int source_height) {
+  platform::native_frame a = picture(source_width, source_height, 0, 0, 0), b = a;
+  for (auto& c : b.palette) c.red = static_cast<std::uint8_t>(c.red ^ 1);
+  draw_in_turns(state, a, b);
+}
+
 // A band of 21 lines moves every refresh: korvan5's wave scroller changes lines 176 to 196.
 void scroller_band(benchmark::State& state) {
   const platform::native_frame a = picture(320, 200, 0, 176, 21);
   const platform::native_frame b = picture(320, 200, 1, 176, 21);
-  platform::monitor_look m;
-  platform::plan_monitor_look(m, 320, 200, width, height, platform::xrgb_layout);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
-  platform::draw_monitor_look(m, a, out.data(), width * 4);
-  bool odd = false;
-  for (auto _ : state) {
-    odd = !odd;
-    benchmark::DoNotOptimize(platform::draw_monitor_look(m, odd ? b : a, out.data(), width * 4));
-  }
+  draw_in_turns(state, a, b);
 }
 
 void sharp_whole_picture(benchmark::State& state) {

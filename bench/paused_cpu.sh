@@ -22,16 +22,7 @@ esac
 binary=$(realpath "$build/$program")
 data=$(realpath "$build/data")
 [[ -x $binary && -d $data ]] || { echo "build $program and its data in $build first (bench/run does)" >&2; exit 1; }
-ticks=$(getconf CLK_TCK)
-
-cpu_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-  stat=${stat##*) }
-  read -r -a fields <<<"$stat"
-  echo $((fields[11] + fields[12]))
-}
-now() { date +%s.%N; }
+source bench/process_cpu.sh
 
 # The CPU share of process $1 over $seconds seconds, as "cpu wall".
 paused_share() {
